@@ -1,0 +1,68 @@
+// The session: the shared buffers and working variables every procedure reads and writes,
+// and the platform services they stand on. Every procedure is a function of it.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/records.h"
+
+namespace q {
+
+class Screen;
+class Keyboard;
+class Clock;
+class NamesStore;
+class CatsStore;
+class SetupFile;
+class Help;
+
+// Ending the program from deep inside (Esc in the fatal-error window, "Y" to leave):
+// thrown, and caught by the start-up procedure, which restores the terminal.
+struct EndProgram {};
+
+struct Session {
+  Session(Screen& scr, Keyboard& kbd, Clock& clock, NamesStore& names, CatsStore& cats,
+          SetupFile& setup_file, Help& help, std::filesystem::path data_dir)
+      : scr(scr), kbd(kbd), clock(clock), names(names), cats(cats), setup_file(setup_file),
+        help(help), data_dir(std::move(data_dir)) {}
+
+  Screen& scr;
+  Keyboard& kbd;
+  Clock& clock;
+  NamesStore& names;
+  CatsStore& cats;
+  SetupFile& setup_file;
+  Help& help;
+  std::filesystem::path data_dir;
+
+  // Shared record buffers.
+  NameRec nam;
+  CatRec cat;
+  SetupRec set;
+
+  // The category table, kept in ascending code order; cat_pos is the entry last fetched
+  // (1-based, 0 for none).
+  std::vector<CatRec> CATTBL;
+  int cat_pos = 0;
+
+  // Working variables.
+  int ACTION = 0;
+  std::string MEM_MESSAGE = std::string(30, ' ');
+  std::string MEM_STATUS = std::string(30, ' ');
+  std::string MEM_ANSWER = " ";
+  std::string MEM_CATS = std::string(8, ' ');
+  int MEM_CATOK = 0;
+  int MEM_BROWSE = 0;
+  int MEM_PRTMODE = 0;
+  int MEM_NAMESTYLE = 0;
+  std::string MEM_NAMELINE = std::string(33, ' ');
+  std::vector<std::string> MEM_LINE = std::vector<std::string>(6, std::string(33, ' '));
+  int MEM_PAGENO = 0;
+  int MEM_LINENO = 0;
+
+  // Insert or overwrite while typing into fields (Ins toggles it).
+  bool insert_mode = false;
+};
+
+}  // namespace q

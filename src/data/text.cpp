@@ -1,0 +1,40 @@
+#include "data/text.h"
+
+namespace q {
+
+std::string pad(std::string_view s, size_t width) {
+  std::string r(s.substr(0, width));
+  r.resize(width, ' ');
+  return r;
+}
+
+std::string clip(std::string_view s) {
+  size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return std::string(s.substr(0, n));
+}
+
+std::string cut(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
+
+std::string centre(std::string_view s, size_t width) {
+  if (s.size() >= width) return std::string(s.substr(0, width));
+  size_t left = (width - s.size()) / 2;
+  return pad(std::string(left, ' ') + std::string(s), width);
+}
+
+std::string right(std::string_view s, size_t width) {
+  if (s.size() >= width) return std::string(s.substr(0, width));
+  return std::string(width - s.size(), ' ') + std::string(s);
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+std::string upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = upper(c);
+  return r;
+}
+
+bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+}  // namespace q

@@ -1,0 +1,25 @@
+// Fixed-width text helpers. Every field of the system is a run of code page 437 bytes,
+// padded on the right with spaces; these are the only rules for handling such text.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace q {
+
+// Cut to width, or pad with spaces up to width.
+std::string pad(std::string_view s, size_t width);
+// Without trailing spaces.
+std::string clip(std::string_view s);
+// The first n characters (fewer when s is shorter).
+std::string cut(std::string_view s, size_t n);
+// Centred in width (extra space goes to the right), cut when longer.
+std::string centre(std::string_view s, size_t width);
+// Right-aligned in width, cut from the left when longer keeps the start (cut, then align).
+std::string right(std::string_view s, size_t width);
+// ASCII letters to capitals; other bytes unchanged (keys compare this way).
+std::string upper(std::string_view s);
+char upper(char c);
+// Nothing but spaces (an empty text is blank too).
+bool blank(std::string_view s);
+
+}  // namespace q

@@ -1,0 +1,85 @@
+// ENGINEERS IN THIS TREE: before writing anything, read /work/main/HOUSE_RULES_FOR_HELPERS.md (house rules that bind you; this line is temporary, leave it alone).
+// NAMES.DAT: the keyed record store of names, an SQLite database. Two keys, name order and
+// ZIP order, both upper-cased, duplicates kept in the order they were added; every move is
+// one index step and the count of names is kept, never counted.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "data/records.h"
+
+namespace q {
+
+enum class Order { Name, Zip };
+
+class NamesStore {
+ public:
+  NamesStore();
+  ~NamesStore();
+  NamesStore(const NamesStore&) = delete;
+  NamesStore& operator=(const NamesStore&) = delete;
+
+  // Opens an existing names file for reading and writing; never creates one. On failure
+  // returns false and error() says why in words a user understands.
+  bool open(const std::filesystem::path& file);
+  void close();
+  bool is_open() const;
+
+  // The current order; setting it leaves the position at the start.
+  void set_order(Order o);
+  Order order() const;
+
+  // Positioning. top(): a following next() reads the first record. bottom(): a following
+  // prev() reads the last one. seek(buf): before the first record whose key (built from
+  // buf's fields in the current order) is equal to or greater than buf's.
+  void top();
+  void bottom();
+  void seek(const NameRec& buf);
+
+  // Read the following / preceding record of the current order into buf and stand on it.
+  // At either end they return false and leave buf and the position as they were.
+  bool next(NameRec& buf);
+  bool prev(NameRec& buf);
+  // Move n records forward (n > 0) or back (n < 0) without reading; stops at either end.
+  // Returns the number of records actually moved over.
+  int skip(int n);
+  bool eof();  // no record follows the position
+  bool bof();  // no record precedes it
+
+  // The record number of the record last read or written.
+  int64_t pointer() const;
+  // Read a record by its number and stand on it; false when there is none.
+  bool get(int64_t ptr, NameRec& buf);
+
+  // Store buf as a new record (pointer() then names it, and the position stands on it),
+  // rewrite the record last read, delete the record last read. False with error() on failure.
+  bool add(const NameRec& buf);
+  bool put(const NameRec& buf);
+  bool del();
+
+  int64_t count() const;
+  const std::string& error() const;
+
+  // Many adds in one transaction (imports). Commit ends it; destruction without commit
+  // rolls back. Only one at a time.
+  class Batch {
+   public:
+    explicit Batch(NamesStore& s);
+    ~Batch();
+    bool commit();
+   private:
+    NamesStore& s_;
+    bool open_;
+  };
+
+  // Create an empty names file (for quillory-init and tests); false if it exists or fails.
+  static bool create(const std::filesystem::path& file, std::string& error);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace q

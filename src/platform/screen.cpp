@@ -1,0 +1,155 @@
+#include "platform/screen.h"
+
+#include <algorithm>
+
+namespace q {
+
+namespace {
+struct BoxChars {
+  uint8_t tl, tr, bl, br, h, v, lt, rt;  // lt/rt: a separator meeting the frame
+};
+// CP437 box drawing.
+constexpr BoxChars kSingle{218, 191, 192, 217, 196, 179, 195, 180};
+constexpr BoxChars kDouble{201, 187, 200, 188, 205, 186, 199, 182};
+const BoxChars& chars(Border b) { return b == Border::Double ? kDouble : kSingle; }
+}  // namespace
+
+Screen::Screen() { cells_.fill(Cell{' ', attr(WHITE, BLUE)}); }
+
+Cell& Screen::at(int row, int col) {
+  ++gen_;
+  return cells_[size_t((row - 1) * COLS + (col - 1))];
+}
+const Cell& Screen::at(int row, int col) const {
+  return cells_[size_t((row - 1) * COLS + (col - 1))];
+}
+
+void Screen::put(int row, int col, std::string_view text, uint8_t a) {
+  if (row < 1 || row > ROWS) return;
+  for (size_t i = 0; i < text.size(); ++i) {
+    int c = col + int(i);
+    if (c < 1) continue;
+    if (c > COLS) break;
+    at(row, c) = Cell{uint8_t(text[i]), a};
+  }
+}
+
+void Screen::fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t a) {
+  top = std::max(top, 1); left = std::max(left, 1);
+  bottom = std::min(bottom, ROWS); right = std::min(right, COLS);
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) at(r, c) = Cell{ch, a};
+}
+
+void Screen::box(int top, int left, int bottom, int right, Border b, uint8_t a) {
+  if (b == Border::None) return;
+  const BoxChars& k = chars(b);
+  for (int c = left + 1; c < right; ++c) {
+    put(top, c, std::string(1, char(k.h)), a);
+    put(bottom, c, std::string(1, char(k.h)), a);
+  }
+  for (int r = top + 1; r < bottom; ++r) {
+    put(r, left, std::string(1, char(k.v)), a);
+    put(r, right, std::string(1, char(k.v)), a);
+  }
+  put(top, left, std::string(1, char(k.tl)), a);
+  put(top, right, std::string(1, char(k.tr)), a);
+  put(bottom, left, std::string(1, char(k.bl)), a);
+  put(bottom, right, std::string(1, char(k.br)), a);
+}
+
+void Screen::hline(int row, int left, int right, uint8_t a) {
+  for (int c = left; c <= right; ++c) put(row, c, std::string(1, char(kSingle.h)), a);
+}
+
+void Screen::scroll(int top, int left, int bottom, int right, int n, uint8_t a) {
+  int h = bottom - top + 1;
+  if (n == 0 || h <= 0) return;
+  if (std::abs(n) >= h) {
+    fill(top, left, bottom, right, ' ', a);
+    return;
+  }
+  if (n > 0) {
+    for (int r = top; r <= bottom - n; ++r)
+      for (int c = left; c <= right; ++c) at(r, c) = at(r + n, c);
+    fill(bottom - n + 1, left, bottom, right, ' ', a);
+  } else {
+    int m = -n;
+    for (int r = bottom; r >= top + m; --r)
+      for (int c = left; c <= right; ++c) at(r, c) = at(r - m, c);
+    fill(top, left, top + m - 1, right, ' ', a);
+  }
+}
+
+std::string Screen::text(int row, int col, int width) const {
+  std::string s;
+  for (int c = col; c < col + width && c <= COLS; ++c) s += char(at(row, c).ch);
+  return s;
+}
+
+Window::Window(Screen& s, int top, int left, int rows, int cols, uint8_t a, Border b,
+               std::string_view title, int title_col)
+    : scr_(s), top_(top), left_(left), rows_(rows), cols_(cols), attr_(a), border_(b) {
+  saved_row_ = s.cursor_row();
+  saved_col_ = s.cursor_col();
+  saved_on_ = s.cursor_on();
+  saved_ins_ = s.insert_shape();
+  saved_.reserve(size_t(rows * cols * 2));
+  for (int r = top; r < top + rows; ++r)
+    for (int c = left; c < left + cols; ++c) {
+      const Cell& cell = s.at(r, c);
+      saved_ += char(cell.ch);
+      saved_ += char(cell.attr);
+    }
+  s.fill(top, left, top + rows - 1, left + cols - 1, ' ', a);
+  s.box(top, left, top + rows - 1, left + cols - 1, b, a);
+  if (!title.empty()) s.put(top, left + title_col - 1, title, a);
+}
+
+Window::~Window() {
+  size_t i = 0;
+  for (int r = top_; r < top_ + rows_; ++r)
+    for (int c = left_; c < left_ + cols_; ++c) {
+      scr_.at(r, c) = Cell{uint8_t(saved_[i]), uint8_t(saved_[i + 1])};
+      i += 2;
+    }
+  scr_.cursor(saved_row_, saved_col_);
+  scr_.show_cursor(saved_on_);
+  scr_.insert_cursor(saved_ins_);
+}
+
+void Window::put(int row, int col, std::string_view text) { put(row, col, text, attr_); }
+
+void Window::put(int row, int col, std::string_view text, uint8_t a) {
+  // Clip to the window so a long text never writes past its frame.
+  int room = cols_ - col + 1;
+  if (room <= 0 || row < 1 || row > rows_) return;
+  scr_.put(top_ + row - 1, left_ + col - 1, text.substr(0, size_t(room)), a);
+}
+
+void Window::fill(int row, int col, int rows, int cols, uint8_t a) {
+  scr_.fill(top_ + row - 1, left_ + col - 1, top_ + row + rows - 2, left_ + col + cols - 2, ' ', a);
+}
+
+void Window::clear_row(int row, int col, int width) { fill(row, col, 1, width, attr_); }
+
+void Window::hline(int row) {
+  int r = top_ + row - 1;
+  scr_.hline(r, left_ + 1, left_ + cols_ - 2, attr_);
+  if (border_ == Border::None) return;
+  const BoxChars& k = chars(border_);
+  scr_.put(r, left_, std::string(1, char(k.lt)), attr_);
+  scr_.put(r, left_ + cols_ - 1, std::string(1, char(k.rt)), attr_);
+}
+
+void Window::scroll(int row, int col, int rows, int cols, int n) {
+  scr_.scroll(top_ + row - 1, left_ + col - 1, top_ + row + rows - 2, left_ + col + cols - 2, n,
+              attr_);
+}
+
+void Window::cursor(int row, int col) { scr_.cursor(top_ + row - 1, left_ + col - 1); }
+
+int centred_top(int rows) { return (ROWS - rows) / 2 + 1; }
+int centred_left(int cols) { return (COLS - cols) / 2 + 1; }
+
+}  // namespace q

@@ -1,0 +1,115 @@
+// The 80 x 25 text screen: a grid of CP437 bytes with DOS colour attributes, and
+// windows that save the cells under them and put them back when they close.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace q {
+
+constexpr int ROWS = 25;
+constexpr int COLS = 80;
+
+// DOS colours: attribute = foreground | background << 4.
+enum Colour : uint8_t {
+  BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY,
+  DARKGRAY, LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE
+};
+constexpr uint8_t attr(Colour fg, Colour bg) { return uint8_t(fg | (bg << 4)); }
+
+// CP437 glyphs the screens draw.
+namespace glyph {
+constexpr char UP = 24, DOWN = 25, RIGHT = 26, LEFT = 27, ENTER = 17, ENTER_TAIL = char(217);
+}
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+enum class Border { None, Single, Double };
+
+class Screen {
+ public:
+  Screen();
+  Cell& at(int row, int col);  // 1-based
+  const Cell& at(int row, int col) const;
+  // Write text at a position (1-based) in one attribute; clipped at the right edge.
+  void put(int row, int col, std::string_view text, uint8_t a);
+  void fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t a);
+  void box(int top, int left, int bottom, int right, Border b, uint8_t a);
+  void hline(int row, int left, int right, uint8_t a);  // a single line
+  // Scroll the rectangle's contents by n rows (n > 0 up, n < 0 down), blanking what opens.
+  void scroll(int top, int left, int bottom, int right, int n, uint8_t a);
+  // Text of a row (CP437 bytes), or of part of it.
+  std::string text(int row, int col = 1, int width = COLS) const;
+
+  void cursor(int row, int col) { cur_row_ = row; cur_col_ = col; }
+  void show_cursor(bool on) { cursor_on_ = on; }
+  void insert_cursor(bool on) { insert_shape_ = on; }
+  int cursor_row() const { return cur_row_; }
+  int cursor_col() const { return cur_col_; }
+  bool cursor_on() const { return cursor_on_; }
+  bool insert_shape() const { return insert_shape_; }
+
+  void beep() { ++beeps_; beep_pending_ = true; }
+  int beeps() const { return beeps_; }
+  bool take_beep() { bool b = beep_pending_; beep_pending_ = false; return b; }
+
+  // A generation number that changes whenever a cell changes, for the terminal's redraw.
+  uint64_t generation() const { return gen_; }
+
+ private:
+  std::array<Cell, ROWS * COLS> cells_{};
+  int cur_row_ = 1, cur_col_ = 1;
+  bool cursor_on_ = false, insert_shape_ = false;
+  int beeps_ = 0;
+  bool beep_pending_ = false;
+  uint64_t gen_ = 0;
+  friend class Window;
+};
+
+// A window: a rectangle of the screen with its own colours and frame. Coordinates of its
+// methods count from its top-left corner, frame included. Closing (destruction) restores
+// the cells and the cursor that were there when it opened.
+class Window {
+ public:
+  Window(Screen& s, int top, int left, int rows, int cols, uint8_t a,
+         Border b = Border::None, std::string_view title = {}, int title_col = 4);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  void put(int row, int col, std::string_view text);
+  void put(int row, int col, std::string_view text, uint8_t a);
+  void fill(int row, int col, int rows, int cols, uint8_t a);  // blank a rectangle
+  void clear_row(int row, int col, int width);
+  void hline(int row);  // a single-line separator joined to the frame
+  void scroll(int row, int col, int rows, int cols, int n);
+  void cursor(int row, int col);
+  void show_cursor(bool on) { scr_.show_cursor(on); }
+
+  Screen& screen() { return scr_; }
+  int top() const { return top_; }
+  int left() const { return left_; }
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  uint8_t colour() const { return attr_; }
+
+ private:
+  Screen& scr_;
+  int top_, left_, rows_, cols_;
+  uint8_t attr_;
+  Border border_;
+  std::string saved_;  // ch,attr pairs of the covered cells
+  int saved_row_, saved_col_;
+  bool saved_on_, saved_ins_;
+};
+
+// Where a window of a given size stands when the layout leaves it open: centred.
+int centred_top(int rows);
+int centred_left(int cols);
+
+}  // namespace q

@@ -1,0 +1,65 @@
+#include "shell/confirm.h"
+
+#include "data/session.h"
+#include "data/text.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "shell/form.h"
+#include "shell/help_window.h"
+
+namespace q {
+
+namespace {
+// A boxed prompt on its third row with a one-character answer after it.
+struct Prompt {
+  const char* text;
+  int cols;
+  uint8_t colour;
+  int answer_col;
+};
+
+void ask(Session& s, const Prompt& p, bool yes_no_only) {
+  Window w(s.scr, centred_top(5), centred_left(p.cols), 5, p.cols, p.colour, Border::Double);
+  w.put(3, 4, p.text);
+  Form f(s, w, "");
+  f.add_stop();
+  int answer = f.add({.row = 3, .col = p.answer_col, .width = 1, .value = &s.MEM_ANSWER, .upper = true});
+  f.rule = [&](int n, Key k) -> Step {
+    if (n != answer || !yes_no_only || k.code == K::Esc) return {};
+    if (s.MEM_ANSWER == "Y" || s.MEM_ANSWER == "N") return leave();
+    s.scr.beep();
+    return stay();
+  };
+  f.run();
+}
+}  // namespace
+
+void ESC_CHEK(Session& s) {
+  s.MEM_ANSWER = " ";
+  if (!s.kbd.key_waiting()) return;
+  if (s.kbd.get().code != K::Esc) return;
+  ask(s, {"Quit this? Y/N", 23, attr(YELLOW, BLUE), 20}, true);
+}
+
+void EXIT_DOS(Session& s) {
+  s.MEM_ANSWER = " ";
+  ask(s, {"Exit to DOS? Y/N", 25, attr(WHITE, BLACK), 22}, false);
+}
+
+void fatal_error(Session& s, const std::string& text) {
+  std::string line = "'" + text + "'";
+  int cols = std::max<int>(48, int(line.size()) + 6);
+  if (cols > COLS) cols = COLS;
+  Window w(s.scr, centred_top(7), centred_left(cols), 7, cols, attr(WHITE, RED), Border::Double);
+  w.put(3, 3, line.substr(0, size_t(cols - 4)));
+  w.put(5, 3, "Press Esc to quit program, Enter to continue");
+  s.scr.show_cursor(false);
+  for (;;) {
+    Key k = s.kbd.get();
+    if (k.code == K::Esc) throw EndProgram{};
+    if (k.code == K::Enter) return;
+    s.scr.beep();
+  }
+}
+
+}  // namespace q

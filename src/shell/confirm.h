@@ -1,0 +1,17 @@
+// The small windows every part of the program uses: the quit check during long runs,
+// the exit check, and the fatal-error window.
+#pragma once
+#include <string>
+
+namespace q {
+
+struct Session;
+
+// "Quit this? Y/N" when Esc is waiting; MEM_ANSWER is "Y" when the user asked to stop.
+void ESC_CHEK(Session& s);
+// "Exit to DOS? Y/N"; MEM_ANSWER "Y" ends the program.
+void EXIT_DOS(Session& s);
+// Shows the error text; Esc ends the program (throws EndProgram), Enter carries on.
+void fatal_error(Session& s, const std::string& text);
+
+}  // namespace q

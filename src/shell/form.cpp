@@ -1,0 +1,209 @@
+#include "shell/form.h"
+
+#include "data/session.h"
+#include "data/text.h"
+#include "platform/screen.h"
+#include "shell/help_window.h"
+
+namespace q {
+
+Form::Form(Session& s, Window& w, std::string help_topic)
+    : s_(s), w_(w), help_(std::move(help_topic)) {
+  field_attr = attr(BLACK, CYAN);
+  active_attr = attr(BLACK, LIGHTGRAY);
+}
+
+int Form::add(Field f) {
+  fields_.push_back(std::move(f));
+  return int(fields_.size());
+}
+
+void Form::draw(int n, bool active) {
+  const Field& f = fields_[size_t(n - 1)];
+  if (f.width == 0 || !f.value) return;
+  uint8_t a = active ? active_attr : field_attr;
+  std::string v = pad(*f.value, size_t(f.width * f.lines));
+  for (int i = 0; i < f.lines; ++i)
+    w_.put(f.row + i, f.col, v.substr(size_t(i * f.width), size_t(f.width)), a);
+}
+
+void Form::show() {
+  for (int n = 1; n <= int(fields_.size()); ++n) draw(n, false);
+}
+
+int Form::visible_before(int n) const {
+  for (int m = n - 1; m >= 1; --m)
+    if (fields_[size_t(m - 1)].width > 0) return m;
+  return 0;
+}
+
+Step Form::apply_rule(int n, Key key) {
+  Step st = rule ? rule(n, key) : Step{};
+  if (st.go != Go::Default) return st;
+  if (n == 1 && key.code == K::Esc) return leave();
+  return next();
+}
+
+Form::End Form::run(int start) {
+  cur_ = start;
+  Key arrival = key(K::None);
+  show();
+  for (;;) {
+    if (cur_ < 1) cur_ = 1;
+    if (cur_ > int(fields_.size())) return End::Left;
+    Field& f = fields_[size_t(cur_ - 1)];
+    Step st;
+    if (f.width == 0 && !f.waits) {
+      st = apply_rule(cur_, arrival);
+    } else if (f.waits) {
+      if (before_wait) before_wait();
+      s_.scr.show_cursor(false);
+      Key k = read_key(s_, f.help.empty() ? help_ : f.help);
+      if (k.code == K::ShiftEsc) return End::Quit;
+      arrival = k;
+      st = apply_rule(cur_, k);
+    } else {
+      Key done;
+      Edit e = edit(cur_, done);
+      if (e == Edit::Quit) return End::Quit;
+      if (e == Edit::Restart) continue;
+      if (e == Edit::Back) {
+        int m = visible_before(cur_);
+        if (m > 0) cur_ = m;
+        continue;
+      }
+      if (e == Edit::EscBack) {
+        int m = visible_before(cur_);
+        cur_ = m > 0 ? m : 1;
+        arrival = key(K::Esc);
+        continue;
+      }
+      if (e == Edit::SweepAll) {
+        End end;
+        bool ended = false;
+        if (sweep(cur_, end, ended) && ended) return end;
+        arrival = key(K::ShiftEnter);
+        continue;
+      }
+      arrival = done;
+      st = apply_rule(cur_, done);
+    }
+    switch (st.go) {
+      case Go::Leave: return End::Left;
+      case Go::Stay: break;
+      case Go::Goto: cur_ = st.to; break;
+      default: ++cur_; break;
+    }
+  }
+}
+
+// Shift-Enter: every field is taken over as it stands and the rules run from `from` on.
+// Stops where a rule keeps the cursor, ends where a rule leaves, and hands back to the main
+// loop when a rule sends the cursor backwards (an add form starting on its next name).
+bool Form::sweep(int from, End& end, bool& ended) {
+  int g = from;
+  while (g >= 1 && g <= int(fields_.size())) {
+    Step st = apply_rule(g, key(K::ShiftEnter));
+    switch (st.go) {
+      case Go::Leave: end = End::Left; ended = true; return true;
+      case Go::Stay: cur_ = g; return true;
+      case Go::Goto:
+        if (st.to <= g) { cur_ = st.to; return true; }
+        g = st.to;
+        break;
+      default: ++g; break;
+    }
+  }
+  end = End::Left;
+  ended = true;
+  return true;
+}
+
+Form::Edit Form::edit(int n, Key& completing) {
+  Field& f = fields_[size_t(n - 1)];
+  std::string& v = *f.value;
+  const size_t total = size_t(f.width * f.lines);
+  v = pad(v, total);
+  const std::string original = v;
+  size_t pos = 0;
+  for (;;) {
+    draw(n, true);
+    w_.cursor(f.row + int(pos) / f.width, f.col + int(pos) % f.width);
+    s_.scr.show_cursor(true);
+    s_.scr.insert_cursor(s_.insert_mode);
+    if (before_wait) before_wait();
+    Key k = read_key(s_, f.help.empty() ? help_ : f.help);
+    switch (k.code) {
+      case K::Char: {
+        uint8_t c = k.ch;
+        if (f.upper) c = uint8_t(upper(char(c)));
+        if (f.allow && !f.allow(c)) {
+          s_.scr.beep();
+          break;
+        }
+        if (s_.insert_mode) {
+          v.insert(pos, 1, char(c));
+          v.resize(total);
+        } else {
+          v[pos] = char(c);
+        }
+        if (++pos == total) {  // typing into the last position completes the field
+          completing = k;
+          draw(n, false);
+          return Edit::Completed;
+        }
+        break;
+      }
+      case K::Left: if (pos > 0) --pos; break;
+      case K::Right: if (pos + 1 < total) ++pos; break;
+      case K::Home: pos = 0; break;
+      case K::End: pos = std::min(clip(v).size(), total - 1); break;
+      case K::Backspace:
+        if (pos > 0) {
+          v.erase(--pos, 1);
+          v += ' ';
+        }
+        break;
+      case K::Del:
+        v.erase(pos, 1);
+        v += ' ';
+        break;
+      case K::Ins: s_.insert_mode = !s_.insert_mode; break;
+      case K::Enter:
+      case K::Down:
+      case K::Tab:
+        completing = k;
+        draw(n, false);
+        return Edit::Completed;
+      case K::Up:
+      case K::ShiftTab:
+        draw(n, false);
+        return Edit::Back;
+      case K::Esc:
+        if (v != original) {  // Esc first undoes the typing, then walks back
+          v = original;
+          pos = 0;
+          break;
+        }
+        draw(n, false);
+        return Edit::EscBack;
+      case K::ShiftEnter: draw(n, false); return Edit::SweepAll;
+      case K::ShiftEsc: draw(n, false); return Edit::Quit;
+      default: {
+        Hot h = hotkey ? hotkey(n, k) : Hot::Ignored;
+        if (h == Hot::Complete) {
+          completing = k;
+          draw(n, false);
+          return Edit::Completed;
+        }
+        if (h == Hot::Handled) {
+          show();
+          return Edit::Restart;
+        }
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace q

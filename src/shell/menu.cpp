@@ -1,0 +1,88 @@
+#include "shell/menu.h"
+
+#include <vector>
+
+#include "data/dates.h"
+#include "data/session.h"
+#include "data/text.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "shell/confirm.h"
+#include "shell/menu_engine.h"
+
+namespace q {
+
+namespace {
+
+const std::vector<MenuItem> kItems = {
+    {3, 2, "Names", "Show all names; add, change, & delete; phone dialing; labels"},
+    {3, 10, "Categories", "Display Categories; add, change, and delete Categories"},
+    {3, 23, "Print", "Print reports, address book, labels, envelopes, and rolodex"},
+    {3, 31, "Views", "Display names in a category; add, change, and delete names"},
+    {3, 39, "Initialize", "Choose category for VIEW and PRINT; specify report titles"},
+    {3, 52, "Setup/Utilities", "Setup system values, Mail Merge, Import, Export"},
+    {3, 70, "Help", "Introduction"},
+};
+
+enum Item { NAMES_ITEM, CATEGORIES, PRINT, VIEWS, INITIALIZE, UTILITIES, HELP };
+
+void show_time_and_date(Session& s, Window& w) {
+  Now now = s.clock.now();
+  w.put(1, 62, pad(time_ampm(now.hour, now.minute), 7));
+  w.put(1, 72, mmddyy(day_number(now.year, now.month, now.day)));
+}
+
+void run_item(Session& s, int item) {
+  switch (item) {
+    case NAMES_ITEM: s.MEM_BROWSE = 1; break;
+    case VIEWS: s.MEM_BROWSE = 2; break;
+    case HELP: INTRO(s); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void MENU(Session& s) {
+  Window w(s.scr, 1, 1, 5, 80, attr(WHITE, BLUE));
+  w.put(1, 1, "QUILLORY (1.31)" + std::string(26, ' ') + "(Esc to Quit)");
+  Menu menu(s, w, kItems, "MENU", true);
+  menu.describe = [&](const MenuItem& it) { w.put(5, 9, pad(it.desc, 60)); };
+  int current = 0;
+  for (;;) {
+    show_time_and_date(s, w);
+    MenuChoice c = menu.choose(current);
+    if (c.chosen) {
+      run_item(s, current);
+      continue;
+    }
+    if (c.key.code == K::Esc || c.key.code == K::ShiftEsc) {
+      EXIT_DOS(s);
+      if (s.MEM_ANSWER == "Y") return;
+    }
+  }
+}
+
+void INTRO(Session& s) {
+  Window w(s.scr, 1, 1, ROWS, COLS, attr(WHITE, BLACK), Border::Double);
+  const std::string enter{glyph::ENTER, glyph::ENTER_TAIL};
+  w.put(2, 5, "Q U I L L O R Y");
+  w.put(6, 4, "Welcome. This program is both a mailing list manager and a personal address");
+  w.put(7, 4, "book.");
+  w.put(8, 4, "To use the program:");
+  w.put(10, 4, "Step 1: choose SETUP/UTILITIES then SETUP-1 and SETUP-2 to select program");
+  w.put(11, 4, "options.  Most answers aren't required, and you can revise answers anytime.");
+  w.put(13, 4, "Step 2: choose NAMES to see the names on your file. Next press the <Ins>ert");
+  w.put(14, 4, "key to add a name (be sure \"Num Lock\" is off). Move the highlight bar and");
+  w.put(15, 4, "press Enter (" + enter + ") to see or revise one name. Use <Del>ete to get rid of a");
+  w.put(16, 4, "name. To \"Find\" a name, key the first few letters and press Enter.");
+  w.put(18, 4, "Step 3: use CATEGORIES to define sub-groups for your names.  Then you can");
+  w.put(19, 4, "put the categories into name records, and VIEW or PRINT these sub-groups.");
+  w.put(21, 4, "See the bottom of each display for instructions, function keys, etc.");
+  w.put(23, 53, "Press any key to return");
+  s.scr.show_cursor(false);
+  s.kbd.get();
+}
+
+}  // namespace q

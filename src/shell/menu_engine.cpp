@@ -1,0 +1,54 @@
+#include "shell/menu_engine.h"
+
+#include "data/session.h"
+#include "data/text.h"
+#include "platform/screen.h"
+#include "shell/help_window.h"
+
+namespace q {
+
+Menu::Menu(Session& s, Window& w, std::vector<MenuItem> items, std::string help_topic,
+           bool horizontal)
+    : s_(s), w_(w), items_(std::move(items)), help_(std::move(help_topic)),
+      horizontal_(horizontal) {
+  bar_attr = attr(BLACK, LIGHTGRAY);
+}
+
+void Menu::draw() {
+  for (const MenuItem& it : items_)
+    w_.put(it.row, it.col, it.label, normal_attr ? normal_attr : w_.colour());
+}
+
+int Menu::by_letter(int from, uint8_t ch) const {
+  int n = int(items_.size());
+  for (int i = 1; i <= n; ++i) {
+    int j = (from + i) % n;
+    if (!items_[size_t(j)].label.empty() && upper(items_[size_t(j)].label[0]) == upper(char(ch)))
+      return j;
+  }
+  return from;
+}
+
+MenuChoice Menu::choose(int& current) {
+  const int n = int(items_.size());
+  s_.scr.show_cursor(false);
+  for (;;) {
+    draw();
+    const MenuItem& it = items_[size_t(current)];
+    w_.put(it.row, it.col, it.label, bar_attr);
+    if (describe) describe(it);
+    Key k = read_key(s_, help_);
+    bool prev = k.code == K::Left || k.code == K::ShiftTab || (!horizontal_ && k.code == K::Up);
+    bool next = k.code == K::Right || k.code == K::Tab || (!horizontal_ && k.code == K::Down);
+    if (prev) current = (current + n - 1) % n;
+    else if (next) current = (current + 1) % n;
+    else if (k.code == K::Home) current = 0;
+    else if (k.code == K::End) current = n - 1;
+    else if (k.code == K::Char) current = by_letter(current, k.ch);
+    else if (k.code == K::Up) continue;  // no effect on a horizontal menu
+    else if (k.code == K::Enter || k.code == K::Down) return {true, k};
+    else return {false, k};
+  }
+}
+
+}  // namespace q

@@ -1,0 +1,51 @@
+// The menu engine of the main, print and utilities menus: a highlight bar over items at
+// fixed places, moved by the arrows, Home/End and first letters; Enter chooses.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace q {
+
+struct Session;
+class Window;
+
+struct MenuItem {
+  int row, col;  // in the window's coordinates
+  std::string label;
+  std::string desc;  // shown by the describe hook, if any
+};
+
+struct MenuChoice {
+  bool chosen;  // an item was chosen (Enter); otherwise `key` is for the caller
+  Key key;
+};
+
+class Menu {
+ public:
+  // A horizontal menu (the main menu) moves with Left/Right/Tab and chooses with Down too;
+  // a vertical one moves with all four arrows.
+  Menu(Session& s, Window& w, std::vector<MenuItem> items, std::string help_topic,
+       bool horizontal);
+
+  void draw();
+  // Waits until an item is chosen or a key the menu does not handle is pressed (Esc,
+  // Shift-Esc, Shift-Enter, F-keys but F1). `current` is the highlighted item (0-based).
+  MenuChoice choose(int& current);
+
+  std::function<void(const MenuItem&)> describe;  // called when the highlight moves
+  uint8_t normal_attr = 0;  // 0: the window's colour
+  uint8_t bar_attr;
+
+ private:
+  int by_letter(int from, uint8_t ch) const;
+  Session& s_;
+  Window& w_;
+  std::vector<MenuItem> items_;
+  std::string help_;
+  bool horizontal_;
+};
+
+}  // namespace q

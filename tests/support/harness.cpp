@@ -1,0 +1,111 @@
+#include "support/harness.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "data/text.h"
+
+namespace q::test {
+
+namespace fs = std::filesystem;
+
+ScriptedKeyboard& ScriptedKeyboard::press(K k, int times) {
+  for (int i = 0; i < times; ++i) steps_.push_back({key(k)});
+  return *this;
+}
+ScriptedKeyboard& ScriptedKeyboard::press(Key k) {
+  steps_.push_back({k});
+  return *this;
+}
+ScriptedKeyboard& ScriptedKeyboard::type(std::string_view cp437) {
+  for (char c : cp437) steps_.push_back({chr(uint8_t(c))});
+  return *this;
+}
+ScriptedKeyboard& ScriptedKeyboard::ahead(K k) { return ahead(key(k)); }
+ScriptedKeyboard& ScriptedKeyboard::ahead(Key k) {
+  steps_.push_back({k, true});
+  return *this;
+}
+ScriptedKeyboard& ScriptedKeyboard::check(std::function<void()> f) {
+  steps_.push_back({Key{}, false, std::move(f)});
+  return *this;
+}
+
+Key ScriptedKeyboard::get() {
+  while (!steps_.empty() && steps_.front().check) {
+    auto f = std::move(steps_.front().check);
+    steps_.pop_front();
+    f();
+  }
+  if (steps_.empty()) throw std::runtime_error("the key script ran out: the program waited for another key");
+  Key k = steps_.front().key;
+  steps_.pop_front();
+  return k;
+}
+
+bool ScriptedKeyboard::key_waiting() { return !steps_.empty() && steps_.front().ahead; }
+
+void FixedClock::sleep_hundredths(int n) {
+  slept += n;
+  t.hundredths += n;
+  t.second += t.hundredths / 100;
+  t.hundredths %= 100;
+  t.minute += t.second / 60;
+  t.second %= 60;
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "quillory-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void make_data_files(const fs::path& dir, const SetupRec& set) {
+  std::string err;
+  if (!NamesStore::create(dir / "NAMES.DAT", err)) throw std::runtime_error(err);
+  if (!CatsStore::create(dir / "CATS.DAT", err)) throw std::runtime_error(err);
+  if (!SetupFile::create(dir / "SETUP.DAT", set, err)) throw std::runtime_error(err);
+}
+
+Rig::Rig(const SetupRec& set) {
+  make_data_files(dir.path(), set);
+  files = std::make_unique<DataFiles>();
+  if (auto failure = open_data(*files, dir.path())) throw std::runtime_error(*failure);
+  help.add("MENU", "The main menu.");
+  s = std::make_unique<Session>(scr, kb, clock, files->names, files->cats, files->setup, help,
+                                dir.path());
+  s->CATTBL = files->cattbl;
+  s->set = files->set;
+}
+
+std::string Rig::dump() const {
+  std::string out;
+  for (int r = 1; r <= ROWS; ++r) out += scr.text(r) + "\n";
+  return out;
+}
+
+void Rig::add_name(const NameRec& n) {
+  if (!files->names.add(n)) throw std::runtime_error(files->names.error());
+}
+
+void Rig::add_category(char code, const std::string& desc) {
+  CatRec c{std::string(1, code), pad(desc, 30)};
+  s->CATTBL.push_back(c);
+  std::stable_sort(s->CATTBL.begin(), s->CATTBL.end(), [](const CatRec& a, const CatRec& b) {
+    return uint8_t(a.CAT_CODE[0]) < uint8_t(b.CAT_CODE[0]);
+  });
+  if (!files->cats.rewrite(s->CATTBL)) throw std::runtime_error(files->cats.error());
+}
+
+NameRec name(std::string_view last, std::string_view first) {
+  NameRec r;
+  r.NAM_LAST = pad(last, 33);
+  r.NAM_FRST = pad(first, 20);
+  return r;
+}
+
+}  // namespace q::test

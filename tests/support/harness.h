@@ -1,0 +1,86 @@
+// The headless test rig: a memory screen, a scripted keyboard, a fixed clock and a
+// temporary data directory made like quillory-init makes one.
+#pragma once
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "data/session.h"
+#include "platform/clock.h"
+#include "platform/help.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "shell/start.h"
+
+namespace q::test {
+
+// Keys as a person types them. A key is delivered when the program waits for one; the
+// "key waiting?" poll sees only keys marked as typed ahead (during a long run). A step may
+// instead be a check, run on the screen as it is when the program next waits for a key.
+class ScriptedKeyboard : public Keyboard {
+ public:
+  ScriptedKeyboard& press(K k, int times = 1);
+  ScriptedKeyboard& press(Key k);
+  ScriptedKeyboard& type(std::string_view cp437);
+  ScriptedKeyboard& ahead(K k);
+  ScriptedKeyboard& ahead(Key k);
+  ScriptedKeyboard& check(std::function<void()> f);
+
+  Key get() override;  // throws when the script has run out: the test fails, never hangs
+  bool key_waiting() override;
+  bool finished() const { return steps_.empty(); }
+
+ private:
+  struct Step {
+    Key key;
+    bool ahead = false;
+    std::function<void()> check;
+  };
+  std::deque<Step> steps_;
+};
+
+class FixedClock : public Clock {
+ public:
+  Now t{2026, 12, 13, 17, 30, 0, 0};
+  Now now() override { return t; }
+  void sleep_hundredths(int n) override;
+  long slept = 0;  // hundredths
+};
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+ private:
+  std::filesystem::path path_;
+};
+
+// Makes empty data files in dir (as quillory-init does), with the given setup record.
+void make_data_files(const std::filesystem::path& dir, const SetupRec& set = default_setup());
+
+// A session over a fresh data directory.
+struct Rig {
+  explicit Rig(const SetupRec& set = default_setup());
+  TempDir dir;
+  std::unique_ptr<DataFiles> files;
+  Screen scr;
+  ScriptedKeyboard kb;
+  FixedClock clock;
+  Help help;
+  std::unique_ptr<Session> s;
+
+  std::string row(int r) const { return scr.text(r); }
+  std::string at(int r, int c, int width) const { return scr.text(r, c, width); }
+  std::string dump() const;  // the 25 rows, for failure messages
+  void add_name(const NameRec& n);
+  void add_category(char code, const std::string& desc);
+};
+
+// A name with the given last and first name (others blank).
+NameRec name(std::string_view last, std::string_view first = "");
+
+}  // namespace q::test
