@@ -16,6 +16,7 @@ class NamesStore;
 class CatsStore;
 class SetupFile;
 class Help;
+class SerialPorts;
 
 // Ending the program from deep inside (Esc in the fatal-error window, "Y" to leave):
 // thrown, and caught by the start-up procedure, which restores the terminal.
@@ -35,6 +36,8 @@ struct Session {
   SetupFile& setup_file;
   Help& help;
   std::filesystem::path data_dir;
+  // The serial ports the dialer uses; null means the system's own serial devices.
+  SerialPorts* serial = nullptr;
 
   // Shared record buffers.
   NameRec nam;
