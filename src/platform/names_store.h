@@ -62,6 +62,10 @@ class NamesStore {
   int64_t count() const;
   const std::string& error() const;
 
+  // How long a write waits for another program's lock before failing with "database is
+  // locked" (default 5000 ms; tests shorten it). Applies to the open file and later opens.
+  void set_busy_timeout(int ms);
+
   // Many adds in one transaction (imports). Commit ends it; destruction without commit
   // rolls back. Only one at a time.
   class Batch {

@@ -1,0 +1,88 @@
+// Small RAII owners over the SQLite C API: the connection and each prepared statement in a
+// unique_ptr with its deleter, a guard that resets a statement after use, and a transaction
+// whose destructor rolls back and never throws. Plus the error texts a user reads.
+#pragma once
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace q::sql {
+
+struct DbClose {
+  void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+};
+struct StmtFinalize {
+  void operator()(sqlite3_stmt* st) const noexcept { sqlite3_finalize(st); }
+};
+using Db = std::unique_ptr<sqlite3, DbClose>;
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalize>;
+
+// Prepares a statement that is kept and reused (SQLITE_PREPARE_PERSISTENT). Null on error.
+Stmt prepare(sqlite3* db, std::string_view sql);
+
+// Resets and unbinds a statement when it goes out of scope, so no read stays open.
+class Use {
+ public:
+  explicit Use(sqlite3_stmt* st) : st_(st) {}
+  ~Use() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+  }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+  sqlite3_stmt* get() const { return st_; }
+ private:
+  sqlite3_stmt* st_;
+};
+
+// Runs SQL without results; false on failure.
+bool exec(sqlite3* db, const char* sql);
+
+// A write transaction: BEGIN IMMEDIATE on begin(), COMMIT on commit(); rolls back in the
+// destructor when it was not committed. Never throws.
+class Transaction {
+ public:
+  explicit Transaction(sqlite3* db) : db_(db) {}
+  ~Transaction() { rollback(); }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  bool begin();
+  bool commit();
+  void rollback() noexcept;
+  bool active() const { return active_; }
+ private:
+  sqlite3* db_;
+  bool active_ = false;
+};
+
+// Text of a column as exactly `width` bytes (cut or padded with spaces).
+std::string column_text(sqlite3_stmt* st, int col, size_t width);
+// Bind bytes as a BLOB (copied).
+int bind_blob(sqlite3_stmt* st, int idx, std::string_view bytes);
+
+// The error of the last failed call on db, in words a user reads ("disk full", ...).
+std::string error_text(sqlite3* db, int rc);
+// The same for a result code alone.
+std::string error_text(int rc, int sys_errno = 0);
+
+// Checks that `file` exists, is a regular file and can be opened for reading and writing,
+// then opens it read-write with SQLite, never creating it; on success the connection has
+// checked user_version == magic. `what` is the user's name of the kind ("names",
+// "categories") for the message about a foreign file. Sets journal_mode=DELETE,
+// synchronous=FULL and a busy timeout.
+Db open_existing(const std::filesystem::path& file, int32_t magic, const char* what,
+                 std::string& error);
+
+// Creates a new file (failing if it exists) with the given schema SQL and user_version,
+// with mode 0666 & ~umask. On failure removes what it made.
+bool create_new(const std::filesystem::path& file, const char* schema, int32_t magic,
+                std::string& error);
+
+// The message for a file that is not ours.
+std::string not_ours(const char* what);
+
+}  // namespace q::sql

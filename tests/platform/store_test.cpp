@@ -1,0 +1,755 @@
+// The names and categories stores on temporary data files.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/records.h"
+#include "data/text.h"
+#include "platform/cats_store.h"
+#include "platform/names_store.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string t = (fs::temp_directory_path() / "quillory-store-XXXXXX").string();
+    char* p = ::mkdtemp(t.data());
+    if (!p) std::abort();
+    path = p;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path, ec);
+  }
+  fs::path operator/(const fs::path& f) const { return path / f; }
+};
+
+q::NameRec nm(const std::string& last, const std::string& first = "", const std::string& zip = "") {
+  q::NameRec r;
+  r.NAM_LAST = last;
+  r.NAM_FRST = first;
+  r.NAM_ZIP = zip;
+  r.normalise();
+  return r;
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream f(p, std::ios::binary);
+  f << bytes;
+}
+
+void sql_exec(const fs::path& p, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+  char* err = nullptr;
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+  std::string msg = err ? err : "";
+  sqlite3_free(err);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << msg;
+}
+
+class NamesTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  fs::path file = dir / "NAMES.DAT";
+  q::NamesStore s;
+
+  void SetUp() override {
+    std::string err;
+    ASSERT_TRUE(q::NamesStore::create(file, err)) << err;
+    ASSERT_TRUE(s.open(file)) << s.error();
+  }
+  void add(const q::NameRec& r) { ASSERT_TRUE(s.add(r)) << s.error(); }
+
+  // Every record from the start, as "LAST|FIRST" (clipped).
+  std::vector<std::string> forward() {
+    std::vector<std::string> out;
+    q::NameRec r;
+    s.top();
+    while (s.next(r)) out.push_back(q::clip(r.NAM_LAST) + "|" + q::clip(r.NAM_FRST));
+    return out;
+  }
+  std::vector<std::string> backward() {
+    std::vector<std::string> out;
+    q::NameRec r;
+    s.bottom();
+    while (s.prev(r)) out.push_back(q::clip(r.NAM_LAST) + "|" + q::clip(r.NAM_FRST));
+    return out;
+  }
+};
+
+using V = std::vector<std::string>;
+
+}  // namespace
+
+TEST(NamesCreate, RefusesExistingFile) {
+  TempDir dir;
+  std::string err;
+  ASSERT_TRUE(q::NamesStore::create(dir / "NAMES.DAT", err)) << err;
+  EXPECT_FALSE(q::NamesStore::create(dir / "NAMES.DAT", err));
+  EXPECT_EQ(err, "already exists");
+  write_file(dir / "OTHER.DAT", "x");
+  EXPECT_FALSE(q::NamesStore::create(dir / "OTHER.DAT", err));
+  std::ifstream f(dir / "OTHER.DAT");
+  std::string s;
+  f >> s;
+  EXPECT_EQ(s, "x");
+}
+
+TEST_F(NamesTest, EmptyFile) {
+  q::NameRec r = nm("KEEP", "ME");
+  EXPECT_EQ(s.count(), 0);
+  EXPECT_TRUE(s.eof());
+  EXPECT_TRUE(s.bof());
+  s.top();
+  EXPECT_FALSE(s.next(r));
+  EXPECT_FALSE(s.prev(r));
+  s.bottom();
+  EXPECT_FALSE(s.prev(r));
+  EXPECT_FALSE(s.next(r));
+  EXPECT_EQ(r, nm("KEEP", "ME"));
+  EXPECT_EQ(s.skip(5), 0);
+  EXPECT_EQ(s.skip(-5), 0);
+  s.seek(nm("M"));
+  EXPECT_FALSE(s.next(r));
+  EXPECT_TRUE(s.error().empty()) << s.error();
+  s.set_order(q::Order::Zip);
+  EXPECT_TRUE(s.eof());
+  EXPECT_FALSE(s.next(r));
+}
+
+TEST_F(NamesTest, DuplicatesKeptInInsertionOrder) {
+  add(nm("Smith", "John"));
+  add(nm("Brown", "Ann"));
+  add(nm("SMITH", "JOHN Q."));
+  add(nm("smith", "johnny"));  // first 5 of the first name: JOHNN, sorts after JOHN
+  EXPECT_EQ(q::name_key(nm("Smith", "John")), q::name_key(nm("SMITH", "JOHN Q.")));
+  EXPECT_EQ(forward(), (V{"Brown|Ann", "Smith|John", "SMITH|JOHN Q.", "smith|johnny"}));
+  EXPECT_EQ(backward(), (V{"smith|johnny", "SMITH|JOHN Q.", "Smith|John", "Brown|Ann"}));
+  EXPECT_EQ(s.count(), 4);
+}
+
+TEST_F(NamesTest, KeyCutsLastAt17AndFirstAt5) {
+  // Equal in the first 17 of the last name and the first 5 of the first: insertion order.
+  add(nm("ABCDEFGHIJKLMNOPQZZZ", "ROBERTA"));
+  add(nm("ABCDEFGHIJKLMNOPQAAA", "ROBERT"));
+  add(nm("ABCDEFGHIJKLMNOPQ", "ROBERTO"));
+  add(nm("ABCDEFGHIJKLMNOPQ", "ROBBY"));  // ROBBY < ROBER
+  EXPECT_EQ(forward(), (V{"ABCDEFGHIJKLMNOPQ|ROBBY", "ABCDEFGHIJKLMNOPQZZZ|ROBERTA",
+                          "ABCDEFGHIJKLMNOPQAAA|ROBERT", "ABCDEFGHIJKLMNOPQ|ROBERTO"}));
+}
+
+TEST_F(NamesTest, CaseIgnoredInOrder) {
+  add(nm("adams"));
+  add(nm("ZULU"));
+  add(nm("Baker"));
+  EXPECT_EQ(forward(), (V{"adams|", "Baker|", "ZULU|"}));
+}
+
+TEST_F(NamesTest, BlankZipFirstInZipOrder) {
+  add(nm("AARDVARK", "", "90210"));
+  add(nm("ZEBRA", "", ""));
+  add(nm("MIDDLE", "", "00001"));
+  add(nm("YAK", "", ""));
+  add(nm("ABLE", "", "  X"));  // a ZIP starting with blanks still has something in it
+  s.set_order(q::Order::Zip);
+  EXPECT_EQ(forward(), (V{"YAK|", "ZEBRA|", "ABLE|", "MIDDLE|", "AARDVARK|"}));
+  s.set_order(q::Order::Name);
+  EXPECT_EQ(forward(), (V{"AARDVARK|", "ABLE|", "MIDDLE|", "YAK|", "ZEBRA|"}));
+}
+
+TEST_F(NamesTest, SeekSemantics) {
+  add(nm("BAKER", "AL"));
+  add(nm("JONES", "BOB", "12345"));
+  add(nm("JONES", "ANN"));
+  add(nm("MILLER", "", "54321"));
+  q::NameRec r;
+  s.seek(nm("JONES"));
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_FRST), "ANN");
+  s.seek(nm("jon"));  // a prefix, any case
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_FRST), "ANN");
+  s.seek(nm("JONES", "B"));
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_FRST), "BOB");
+  s.seek(nm("JONES"));
+  ASSERT_TRUE(s.prev(r));  // the last record before the seek point
+  EXPECT_EQ(q::clip(r.NAM_LAST), "BAKER");
+  s.seek(nm("ZZZ"));
+  EXPECT_TRUE(s.eof());
+  EXPECT_FALSE(s.bof());
+  EXPECT_FALSE(s.next(r));
+  ASSERT_TRUE(s.prev(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "MILLER");
+
+  // ZIP order: blank ZIP and last name "~" lands on the first name with a ZIP.
+  s.set_order(q::Order::Zip);
+  s.seek(nm("~"));
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "JONES");
+  EXPECT_EQ(q::clip(r.NAM_ZIP), "12345");
+  s.seek(nm("~"));
+  ASSERT_TRUE(s.prev(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "JONES");
+  EXPECT_EQ(q::clip(r.NAM_FRST), "ANN");
+  s.seek(nm("", "", "5"));
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "MILLER");
+}
+
+TEST_F(NamesTest, NextPrevSkipAtBothEnds) {
+  for (const char* n : {"A", "B", "C", "D", "E"}) add(nm(n));
+  q::NameRec r;
+  s.top();
+  EXPECT_TRUE(s.bof());
+  EXPECT_FALSE(s.eof());
+  EXPECT_FALSE(s.prev(r));
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "A");
+  EXPECT_TRUE(s.bof());  // nothing precedes the record stood on
+  int64_t a = s.pointer();
+  r = nm("UNCHANGED");
+  EXPECT_FALSE(s.prev(r));
+  EXPECT_EQ(r, nm("UNCHANGED"));  // buffer untouched at the end
+  EXPECT_EQ(s.pointer(), a);
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "B");  // position unchanged by the failed prev
+
+  EXPECT_EQ(s.skip(2), 2);  // on D
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "E");
+  EXPECT_TRUE(s.eof());
+  EXPECT_FALSE(s.bof());
+  r = nm("UNCHANGED");
+  EXPECT_FALSE(s.next(r));
+  EXPECT_EQ(r, nm("UNCHANGED"));
+  ASSERT_TRUE(s.prev(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "D");
+
+  EXPECT_EQ(s.skip(10), 1);  // to E, then stops
+  EXPECT_TRUE(s.eof());
+  EXPECT_EQ(s.skip(-10), 4);  // back to A
+  EXPECT_TRUE(s.bof());
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "B");
+
+  s.bottom();
+  EXPECT_TRUE(s.eof());
+  EXPECT_FALSE(s.bof());
+  EXPECT_EQ(s.skip(-2), 2);  // on D
+  ASSERT_TRUE(s.prev(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "C");
+  s.top();
+  EXPECT_EQ(s.skip(3), 3);  // on C
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "D");
+  EXPECT_EQ(s.skip(0), 0);
+}
+
+TEST_F(NamesTest, LongRunOfEqualKeysBothWays) {
+  const int N = 3000;
+  {
+    q::NamesStore::Batch b(s);
+    add(nm("ADAMS"));
+    for (int i = 0; i < N; ++i) {
+      q::NameRec r = nm("Smith", "James");
+      r.NAM_CMTS = q::pad(std::to_string(i), 128);
+      add(r);
+    }
+    add(nm("TAYLOR"));
+    ASSERT_TRUE(b.commit()) << s.error();
+  }
+  q::NameRec r;
+  s.top();
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "ADAMS");
+  for (int i = 0; i < N; ++i) {
+    ASSERT_TRUE(s.next(r));
+    ASSERT_EQ(q::clip(r.NAM_CMTS), std::to_string(i));
+  }
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "TAYLOR");
+  s.bottom();
+  ASSERT_TRUE(s.prev(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "TAYLOR");
+  for (int i = N - 1; i >= 0; --i) {
+    ASSERT_TRUE(s.prev(r));
+    ASSERT_EQ(q::clip(r.NAM_CMTS), std::to_string(i));
+  }
+  ASSERT_TRUE(s.prev(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "ADAMS");
+  // Turn round in the middle of the run.
+  s.seek(nm("SMITH", "JAMES"));
+  EXPECT_EQ(s.skip(1500), 1500);  // on #1499
+  ASSERT_TRUE(s.prev(r));
+  EXPECT_EQ(q::clip(r.NAM_CMTS), "1498");
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_CMTS), "1499");
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_CMTS), "1500");
+}
+
+TEST_F(NamesTest, AddPutDelWithKeyChanges) {
+  add(nm("ADAMS"));
+  add(nm("BAKER"));
+  add(nm("CLARK"));
+  q::NameRec r;
+  // Add stands on the new record.
+  add(nm("BROWN"));
+  int64_t brown = s.pointer();
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "CLARK");
+
+  // Put rewrites the record last read and stands on its new key.
+  s.seek(nm("BAKER"));
+  ASSERT_TRUE(s.next(r));
+  int64_t baker = s.pointer();
+  r.NAM_LAST = q::pad("ZIMMER", 33);
+  r.NAM_CITY = q::pad("ROME", 18);
+  ASSERT_TRUE(s.put(r)) << s.error();
+  EXPECT_EQ(s.pointer(), baker);
+  EXPECT_TRUE(s.eof());
+  ASSERT_TRUE(s.prev(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "CLARK");
+  EXPECT_EQ(forward(), (V{"ADAMS|", "BROWN|", "CLARK|", "ZIMMER|"}));
+  ASSERT_TRUE(s.get(baker, r));
+  EXPECT_EQ(q::clip(r.NAM_CITY), "ROME");
+
+  // Key change in ZIP order too.
+  s.set_order(q::Order::Zip);
+  ASSERT_TRUE(s.get(brown, r));
+  r.NAM_ZIP = q::pad("99999", 10);
+  ASSERT_TRUE(s.put(r));
+  EXPECT_TRUE(s.eof());
+  EXPECT_EQ(forward(), (V{"ADAMS|", "CLARK|", "ZIMMER|", "BROWN|"}));
+
+  // Delete the record last read: the position stays, next() reads the one after it.
+  s.set_order(q::Order::Name);
+  s.seek(nm("BROWN"));
+  ASSERT_TRUE(s.next(r));
+  ASSERT_TRUE(s.del()) << s.error();
+  EXPECT_EQ(s.count(), 3);
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "CLARK");
+  ASSERT_TRUE(s.prev(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "ADAMS");
+  EXPECT_FALSE(s.get(brown, r));
+  EXPECT_EQ(forward(), (V{"ADAMS|", "CLARK|", "ZIMMER|"}));
+  // Deleting the last record from the end.
+  s.bottom();
+  ASSERT_TRUE(s.prev(r));
+  ASSERT_TRUE(s.del());
+  EXPECT_TRUE(s.eof());
+  ASSERT_TRUE(s.prev(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "CLARK");
+}
+
+TEST_F(NamesTest, RecordBytesRoundTrip) {
+  q::NameRec r;
+  r.NAM_TITLE = "Dr.";
+  r.NAM_FRST = "J\x81rgen";  // CP437 u-umlaut
+  r.NAM_LAST = "M\x94ller-Stra\xE1" "e Gesellschaft fuer Namen";
+  r.NAM_ADDR1 = "1 Main St";
+  r.NAM_CITY = "Springfield";
+  r.NAM_ST = "IL";
+  r.NAM_ZIP = "62701";
+  r.NAM_HMPH = "(217) 555-0100";
+  r.NAM_WKPH = "(217) 555-0199";
+  r.NAM_EXT = "12";
+  r.NAM_SALN = "Dear Juergen";
+  r.NAM_CATS = "ABF";
+  r.NAM_UPDT = 81234;
+  r.NAM_CMTS = std::string("note with a \0 byte", 18);
+  r.normalise();
+  add(r);
+  int64_t p = s.pointer();
+  q::NameRec back;
+  ASSERT_TRUE(s.get(p, back));
+  EXPECT_EQ(back, r);
+  // Over-long text is cut to the field width.
+  q::NameRec lng = nm(std::string(40, 'X'), std::string(30, 'Y'));
+  lng.NAM_TITLE = std::string(20, 'T');
+  add(lng);
+  ASSERT_TRUE(s.get(s.pointer(), back));
+  EXPECT_EQ(back.NAM_LAST, std::string(33, 'X'));
+  EXPECT_EQ(back.NAM_FRST, std::string(20, 'Y'));
+  EXPECT_EQ(back.NAM_TITLE, std::string(12, 'T'));
+}
+
+TEST_F(NamesTest, PointerAndGet) {
+  add(nm("ONE"));
+  int64_t one = s.pointer();
+  add(nm("TWO"));
+  int64_t two = s.pointer();
+  add(nm("THREE"));
+  EXPECT_NE(one, two);
+  q::NameRec r;
+  ASSERT_TRUE(s.get(two, r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "TWO");
+  EXPECT_EQ(s.pointer(), two);
+  // get stands on the record: the following record in name order is... none (TWO is last).
+  EXPECT_TRUE(s.eof());
+  ASSERT_TRUE(s.prev(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "THREE");
+  EXPECT_EQ(s.pointer(), s.pointer());
+  ASSERT_TRUE(s.get(one, r));
+  ASSERT_TRUE(s.next(r));
+  EXPECT_EQ(q::clip(r.NAM_LAST), "THREE");
+  r = nm("KEPT");
+  EXPECT_FALSE(s.get(9999, r));
+  EXPECT_EQ(r, nm("KEPT"));
+  EXPECT_FALSE(s.error().empty());
+}
+
+TEST_F(NamesTest, CountKeptAcrossAddDelAndReopen) {
+  for (int i = 0; i < 10; ++i) add(nm("N" + std::to_string(i)));
+  EXPECT_EQ(s.count(), 10);
+  q::NameRec r;
+  s.top();
+  ASSERT_TRUE(s.next(r));
+  ASSERT_TRUE(s.del());
+  ASSERT_TRUE(s.next(r));
+  ASSERT_TRUE(s.del());
+  EXPECT_EQ(s.count(), 8);
+  s.close();
+  EXPECT_FALSE(s.is_open());
+  q::NamesStore other;
+  ASSERT_TRUE(other.open(file)) << other.error();
+  EXPECT_EQ(other.count(), 8);
+  other.close();
+  ASSERT_TRUE(s.open(file));
+  EXPECT_EQ(s.count(), 8);
+  // The count lives in its own table, kept by triggers.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT n FROM names_count", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int64(st, 0), 8);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+TEST_F(NamesTest, ClosedStoreOpensAgainOnUse) {
+  add(nm("ONE"));
+  s.close();
+  EXPECT_FALSE(s.is_open());
+  EXPECT_EQ(s.count(), 1);
+  EXPECT_TRUE(s.is_open());
+}
+
+TEST_F(NamesTest, BatchCommitAndRollback) {
+  add(nm("BEFORE"));
+  {
+    q::NamesStore::Batch b(s);
+    for (int i = 0; i < 100; ++i) add(nm("COMMITTED"));
+    EXPECT_EQ(s.count(), 101);
+    ASSERT_TRUE(b.commit()) << s.error();
+    EXPECT_FALSE(b.commit());  // once only
+  }
+  EXPECT_EQ(s.count(), 101);
+  {
+    q::NamesStore::Batch b(s);
+    for (int i = 0; i < 50; ++i) add(nm("ROLLED BACK"));
+    EXPECT_EQ(s.count(), 151);
+    // Only one batch at a time.
+    q::NamesStore::Batch second(s);
+    EXPECT_FALSE(second.commit());
+  }
+  EXPECT_EQ(s.count(), 101);
+  s.seek(nm("ROLLED"));
+  q::NameRec r;
+  EXPECT_FALSE(s.next(r));
+  s.close();
+  ASSERT_TRUE(s.open(file));
+  EXPECT_EQ(s.count(), 101);
+  // Writes work normally after a rollback.
+  add(nm("AFTER"));
+  EXPECT_EQ(s.count(), 102);
+}
+
+TEST_F(NamesTest, BatchIsOneTransaction) {
+  q::NamesStore::Batch b(s);
+  add(nm("PENDING"));
+  // Another connection sees nothing until the commit.
+  q::NamesStore other;
+  ASSERT_TRUE(other.open(file)) << other.error();
+  ASSERT_TRUE(b.commit());
+  EXPECT_EQ(other.count(), 1);
+}
+
+TEST_F(NamesTest, WriteErrorsAreWords) {
+  add(nm("ONE"));
+  q::NameRec r;
+  s.top();
+  ASSERT_TRUE(s.next(r));
+  // Another connection holds the write lock: a store with a short wait sees it locked.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  s.set_busy_timeout(50);  // (normally it waits a few seconds before giving up)
+  EXPECT_FALSE(s.add(nm("TWO")));
+  EXPECT_EQ(s.error(), "database is locked");
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  EXPECT_TRUE(s.add(nm("TWO"))) << s.error();
+  // put/del with nothing read.
+  q::NamesStore fresh;
+  ASSERT_TRUE(fresh.open(file));
+  EXPECT_FALSE(fresh.put(nm("X")));
+  EXPECT_FALSE(fresh.error().empty());
+  EXPECT_FALSE(fresh.del());
+  EXPECT_FALSE(fresh.error().empty());
+}
+
+// ---- open() errors -------------------------------------------------------------------------
+
+namespace {
+const std::string NOT_OURS = "not a QUILLORY names file - run quillory-init to make new data files";
+}
+
+TEST(NamesOpen, Missing) {
+  TempDir dir;
+  q::NamesStore s;
+  EXPECT_FALSE(s.open(dir / "NAMES.DAT"));
+  EXPECT_EQ(s.error(), "not found");
+  EXPECT_FALSE(fs::exists(dir / "NAMES.DAT"));  // never created
+  EXPECT_FALSE(s.open(dir / "NO" / "NAMES.DAT"));
+  EXPECT_EQ(s.error(), "not found");
+  EXPECT_FALSE(s.is_open());
+}
+
+TEST(NamesOpen, TextFile) {
+  TempDir dir;
+  write_file(dir / "NAMES.DAT", "Smith,John,1 Main St\r\nJones,Ann,2 High St\r\n");
+  q::NamesStore s;
+  EXPECT_FALSE(s.open(dir / "NAMES.DAT"));
+  EXPECT_EQ(s.error(), NOT_OURS);
+  // Larger than a page, too.
+  write_file(dir / "BIG.DAT", std::string(10000, 'x'));
+  EXPECT_FALSE(s.open(dir / "BIG.DAT"));
+  EXPECT_EQ(s.error(), NOT_OURS);
+}
+
+TEST(NamesOpen, ZeroLength) {
+  TempDir dir;
+  write_file(dir / "NAMES.DAT", "");
+  q::NamesStore s;
+  EXPECT_FALSE(s.open(dir / "NAMES.DAT"));
+  EXPECT_EQ(s.error(), NOT_OURS);
+  EXPECT_EQ(fs::file_size(dir / "NAMES.DAT"), 0u);  // left untouched
+}
+
+TEST(NamesOpen, OtherSqliteDatabase) {
+  TempDir dir;
+  sql_exec(dir / "NAMES.DAT", "CREATE TABLE t(x); INSERT INTO t VALUES(1);");
+  q::NamesStore s;
+  EXPECT_FALSE(s.open(dir / "NAMES.DAT"));
+  EXPECT_EQ(s.error(), NOT_OURS);
+  // Right user_version, wrong tables.
+  sql_exec(dir / "NAMES.DAT", "PRAGMA user_version=1364546097");  // 0x51554E31
+  EXPECT_FALSE(s.open(dir / "NAMES.DAT"));
+  EXPECT_EQ(s.error(), NOT_OURS);
+}
+
+TEST(NamesOpen, WrongUserVersion) {
+  TempDir dir;
+  std::string err;
+  ASSERT_TRUE(q::NamesStore::create(dir / "NAMES.DAT", err));
+  sql_exec(dir / "NAMES.DAT", "PRAGMA user_version=7");
+  q::NamesStore s;
+  EXPECT_FALSE(s.open(dir / "NAMES.DAT"));
+  EXPECT_EQ(s.error(), NOT_OURS);
+  // A categories file is not a names file, and the other way round.
+  ASSERT_TRUE(q::CatsStore::create(dir / "CATS.DAT", err));
+  EXPECT_FALSE(s.open(dir / "CATS.DAT"));
+  EXPECT_EQ(s.error(), NOT_OURS);
+  ASSERT_TRUE(q::NamesStore::create(dir / "N2.DAT", err));
+  q::CatsStore c;
+  EXPECT_FALSE(c.open(dir / "N2.DAT"));
+  EXPECT_EQ(c.error(), "not a QUILLORY categories file - run quillory-init to make new data files");
+}
+
+TEST(NamesOpen, Truncated) {
+  TempDir dir;
+  fs::path f = dir / "NAMES.DAT";
+  std::string err;
+  ASSERT_TRUE(q::NamesStore::create(f, err));
+  {
+    q::NamesStore s;
+    ASSERT_TRUE(s.open(f));
+    q::NamesStore::Batch b(s);
+    for (int i = 0; i < 2000; ++i) {
+      q::NameRec r = nm("NAME" + std::to_string(i), "FIRST");
+      r.NAM_CMTS = q::pad("some notes to fill pages", 128);
+      ASSERT_TRUE(s.add(r));
+    }
+    ASSERT_TRUE(b.commit());
+  }
+  auto size = fs::file_size(f);
+  ASSERT_GT(size, 100000u);
+  for (auto cut : {size / 2, uintmax_t(4096), uintmax_t(50)}) {
+    fs::path g = dir / ("CUT" + std::to_string(cut) + ".DAT");
+    fs::copy_file(f, g);
+    fs::resize_file(g, cut);
+    q::NamesStore s;
+    EXPECT_FALSE(s.open(g)) << cut;
+    EXPECT_FALSE(s.error().empty());
+    EXPECT_NE(s.error().find("names file"), std::string::npos) << s.error();
+  }
+}
+
+TEST(NamesOpen, Directory) {
+  TempDir dir;
+  fs::create_directory(dir / "NAMES.DAT");
+  q::NamesStore s;
+  EXPECT_FALSE(s.open(dir / "NAMES.DAT"));
+  EXPECT_EQ(s.error(), "is a directory");
+}
+
+TEST(NamesOpen, NoPermission) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads and writes every file";
+  TempDir dir;
+  fs::path f = dir / "NAMES.DAT";
+  std::string err;
+  ASSERT_TRUE(q::NamesStore::create(f, err));
+  q::NamesStore s;
+  ::chmod(f.c_str(), 0);
+  EXPECT_FALSE(s.open(f));
+  EXPECT_EQ(s.error(), "permission denied");
+  ::chmod(f.c_str(), 0444);
+  EXPECT_FALSE(s.open(f));
+  EXPECT_EQ(s.error(), "permission denied (read-only)");
+  ::chmod(f.c_str(), 0644);
+  EXPECT_TRUE(s.open(f)) << s.error();
+}
+
+TEST(NamesOpen, NewFilesFollowUmask) {
+  TempDir dir;
+  mode_t old = ::umask(027);
+  std::string err;
+  bool ok = q::NamesStore::create(dir / "NAMES.DAT", err);
+  ::umask(old);
+  ASSERT_TRUE(ok) << err;
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "NAMES.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// ---- CATS.DAT ------------------------------------------------------------------------------
+
+namespace {
+
+q::CatRec cat(const char* code, const char* desc) {
+  q::CatRec c;
+  c.CAT_CODE = code;
+  c.CAT_DESC = q::pad(desc, 30);
+  return c;
+}
+
+}  // namespace
+
+TEST(Cats, LoadAndRewriteInStoredOrder) {
+  TempDir dir;
+  fs::path f = dir / "CATS.DAT";
+  std::string err;
+  ASSERT_TRUE(q::CatsStore::create(f, err)) << err;
+  EXPECT_FALSE(q::CatsStore::create(f, err));
+  q::CatsStore c;
+  ASSERT_TRUE(c.open(f)) << c.error();
+  std::vector<q::CatRec> got{cat("X", "junk")};
+  ASSERT_TRUE(c.load(got));
+  EXPECT_TRUE(got.empty());
+  // Stored order is the order written, not sorted by the store.
+  std::vector<q::CatRec> all{cat("B", "Business"), cat("A", "Family"), cat("\x81", "CP437 code")};
+  ASSERT_TRUE(c.rewrite(all)) << c.error();
+  ASSERT_TRUE(c.load(got));
+  EXPECT_EQ(got, all);
+  std::vector<q::CatRec> fewer{cat("F", "Friends")};
+  ASSERT_TRUE(c.rewrite(fewer));
+  ASSERT_TRUE(c.load(got));
+  EXPECT_EQ(got, fewer);
+  ASSERT_TRUE(c.rewrite({}));
+  ASSERT_TRUE(c.load(got));
+  EXPECT_TRUE(got.empty());
+}
+
+TEST(Cats, ClosedFileOpensAgain) {
+  TempDir dir;
+  fs::path f = dir / "CATS.DAT";
+  std::string err;
+  ASSERT_TRUE(q::CatsStore::create(f, err));
+  q::CatsStore c;
+  ASSERT_TRUE(c.open(f));
+  c.close();
+  EXPECT_FALSE(c.is_open());
+  ASSERT_TRUE(c.rewrite({cat("A", "Alpha")})) << c.error();
+  EXPECT_TRUE(c.is_open());
+  c.close();
+  std::vector<q::CatRec> got;
+  ASSERT_TRUE(c.load(got)) << c.error();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], cat("A", "Alpha"));
+}
+
+TEST(Cats, FailedRewriteLeavesOldTableWhole) {
+  TempDir dir;
+  fs::path f = dir / "CATS.DAT";
+  std::string err;
+  ASSERT_TRUE(q::CatsStore::create(f, err));
+  q::CatsStore c;
+  ASSERT_TRUE(c.open(f));
+  std::vector<q::CatRec> old{cat("A", "Alpha"), cat("B", "Beta"), cat("C", "Gamma")};
+  ASSERT_TRUE(c.rewrite(old));
+  c.close();
+  // Make the file refuse one record, part-way through the rewrite (after the delete and
+  // two inserts).
+  sql_exec(f, "CREATE TRIGGER no_z BEFORE INSERT ON cats WHEN NEW.CAT_CODE = X'5A'"
+              " BEGIN SELECT RAISE(ABORT, 'code Z refused'); END");
+  EXPECT_FALSE(c.rewrite({cat("D", "Delta"), cat("E", "Epsilon"), cat("Z", "Zeta"), cat("F", "Phi")}));
+  EXPECT_EQ(c.error(), "code Z refused");
+  std::vector<q::CatRec> got;
+  ASSERT_TRUE(c.load(got));
+  EXPECT_EQ(got, old);
+  // Another connection sees the old table too (nothing half-committed).
+  q::CatsStore other;
+  ASSERT_TRUE(other.open(f));
+  ASSERT_TRUE(other.load(got));
+  EXPECT_EQ(got, old);
+  // And the store still works.
+  ASSERT_TRUE(c.rewrite({cat("D", "Delta")})) << c.error();
+  ASSERT_TRUE(other.load(got));
+  ASSERT_EQ(got.size(), 1u);
+}
+
+TEST(Cats, OpenErrors) {
+  TempDir dir;
+  q::CatsStore c;
+  EXPECT_FALSE(c.open(dir / "CATS.DAT"));
+  EXPECT_EQ(c.error(), "not found");
+  EXPECT_FALSE(fs::exists(dir / "CATS.DAT"));
+  std::vector<q::CatRec> got;
+  EXPECT_FALSE(c.load(got));  // never opened: nothing to reopen
+  write_file(dir / "CATS.DAT", "A,Family\r\n");
+  EXPECT_FALSE(c.open(dir / "CATS.DAT"));
+  EXPECT_EQ(c.error(), "not a QUILLORY categories file - run quillory-init to make new data files");
+  write_file(dir / "ZERO.DAT", "");
+  EXPECT_FALSE(c.open(dir / "ZERO.DAT"));
+  EXPECT_EQ(c.error(), "not a QUILLORY categories file - run quillory-init to make new data files");
+  fs::create_directory(dir / "D.DAT");
+  EXPECT_FALSE(c.open(dir / "D.DAT"));
+  EXPECT_EQ(c.error(), "is a directory");
+}

@@ -1,0 +1,98 @@
+// quillory-init [DIR]: makes empty NAMES.DAT, CATS.DAT and SETUP.DAT in DIR (default: the
+// current directory), creating DIR when missing. Refuses, touching nothing, when any of the
+// three already exists. Files get the user's umask.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/records.h"
+#include "platform/cats_store.h"
+#include "platform/names_store.h"
+#include "platform/setup_file.h"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))) {
+    std::fprintf(stderr, "usage: quillory-init [DIR]\n"
+                         "Makes empty QUILLORY data files (NAMES.DAT, CATS.DAT, SETUP.DAT) in DIR,\n"
+                         "default the current directory. Never overwrites an existing file.\n");
+    return argc > 2 ? 2 : 0;
+  }
+  fs::path dir = argc == 2 ? fs::path(argv[1]) : fs::path(".");
+  const char* files[] = {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"};
+
+  struct stat st {};
+  bool dir_exists = ::stat(dir.c_str(), &st) == 0;
+  if (dir_exists && !S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "quillory-init: %s is not a directory\n", dir.c_str());
+    return 1;
+  }
+  if (!dir_exists && errno != ENOENT) {
+    std::fprintf(stderr, "quillory-init: %s: %s\n", dir.c_str(), q::errno_text(errno).c_str());
+    return 1;
+  }
+
+  // Refuse before touching anything when any of the three is already there (even a dangling
+  // link or a directory of that name).
+  if (dir_exists) {
+    std::vector<std::string> found;
+    for (const char* f : files) {
+      struct stat fst {};
+      if (::lstat((dir / f).c_str(), &fst) == 0) found.push_back((dir / f).string());
+    }
+    if (!found.empty()) {
+      for (const auto& f : found)
+        std::fprintf(stderr, "quillory-init: %s already exists; not overwriting it\n", f.c_str());
+      std::fprintf(stderr, "quillory-init: nothing was changed\n");
+      return 1;
+    }
+  } else {
+    std::error_code ec;
+    fs::create_directories(dir, ec);  // mode 0777 & ~umask
+    if (ec) {
+      std::fprintf(stderr, "quillory-init: cannot make directory %s: %s\n", dir.c_str(),
+                   q::errno_text(ec.value()).c_str());
+      return 1;
+    }
+    std::printf("Made directory %s\n", dir.c_str());
+  }
+
+  std::vector<fs::path> made;
+  auto undo = [&] {
+    std::error_code ec;
+    for (const auto& p : made) fs::remove(p, ec);
+  };
+  std::string err;
+
+  fs::path names = dir / "NAMES.DAT";
+  if (!q::NamesStore::create(names, err)) {
+    std::fprintf(stderr, "quillory-init: %s: %s\n", names.c_str(), err.c_str());
+    return 1;
+  }
+  made.push_back(names);
+  std::printf("Made %s (empty names file)\n", names.c_str());
+
+  fs::path cats = dir / "CATS.DAT";
+  if (!q::CatsStore::create(cats, err)) {
+    std::fprintf(stderr, "quillory-init: %s: %s\n", cats.c_str(), err.c_str());
+    undo();
+    return 1;
+  }
+  made.push_back(cats);
+  std::printf("Made %s (empty categories file)\n", cats.c_str());
+
+  fs::path setup = dir / "SETUP.DAT";
+  if (!q::SetupFile::create(setup, q::default_setup(), err)) {
+    std::fprintf(stderr, "quillory-init: %s: %s\n", setup.c_str(), err.c_str());
+    undo();
+    return 1;
+  }
+  std::printf("Made %s (default setup; printer output goes to the file PRINTER.TXT)\n",
+              setup.c_str());
+  return 0;
+}
