@@ -1,0 +1,22 @@
+// Code page 437, the character set of the DOS screen and of our files, to and from Unicode.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace q {
+
+// The glyph a CP437 byte shows on screen. Bytes 1..31 and 127 are the DOS picture
+// characters (smileys, arrows, the Enter glyph), not controls; byte 0 shows as a space.
+char32_t cp437_to_unicode(uint8_t b);
+
+// The CP437 byte for a character, or -1 when CP437 has no such character.
+int unicode_to_cp437(char32_t c);
+
+// CP437 text as UTF-8, each byte by its glyph.
+std::string cp437_to_utf8(std::string_view cp437);
+
+// Appends one code point to a UTF-8 string.
+void append_utf8(std::string& out, char32_t c);
+
+}  // namespace q

@@ -1,0 +1,224 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace q {
+namespace {
+
+std::vector<Key> drain(KeyDecoder& d) {
+  std::vector<Key> keys;
+  while (auto k = d.pop()) keys.push_back(*k);
+  return keys;
+}
+
+std::string names(const std::vector<Key>& keys) {
+  std::string s;
+  for (const Key& k : keys) s += (s.empty() ? "" : " ") + key_name(k);
+  return s;
+}
+
+struct Case {
+  std::string bytes;
+  std::vector<Key> keys;
+};
+
+const Key UNMAPPABLE = key(K::Unmappable);
+
+// Exact sequences as terminals send them (xterm, tmux, rxvt, the linux console, kitty).
+const std::vector<Case>& cases() {
+  static const std::vector<Case> c = {
+      // Plain bytes.
+      {"a", {chr('a')}},
+      {" ~", {chr(' '), chr('~')}},
+      {"\r", {key(K::Enter)}},
+      {"\n", {key(K::Enter)}},
+      {"\x7f", {key(K::Backspace)}},
+      {"\x08", {key(K::Backspace)}},
+      {"\t", {key(K::Tab)}},
+      {"\x13", {key(K::ShiftEnter)}},
+      {"\x11", {key(K::ShiftEsc)}},
+      {std::string("\x01\x02\0x", 4), {chr('x')}},
+      // UTF-8 into code page 437.
+      {"\xC3\xA9", {chr(130)}},
+      {"\xC2\xA3", {chr(156)}},
+      {"\xE2\x94\x80", {chr(196)}},
+      {"\xCE\xB2", {chr(225)}},
+      {"\xE2\x82\xAC", {UNMAPPABLE}},                 // the euro sign
+      {"\xE2\x98\xBA", {UNMAPPABLE}},                 // a smiley: only a picture in 437
+      {"\xC2\xA0", {UNMAPPABLE}},                     // no-break space
+      {"\xFF" "a", {UNMAPPABLE, chr('a')}},
+      {"\x80" "a", {UNMAPPABLE, chr('a')}},
+      {"\xC3" "a", {UNMAPPABLE, chr('a')}},
+      {"\xE0\x80\xAF", {UNMAPPABLE}},                 // overlong
+      {"\xED\xA0\x80", {UNMAPPABLE}},                 // a surrogate
+      {"\xF4\x90\x80\x80", {UNMAPPABLE}},             // past U+10FFFF
+      // Cursor keys, plain and modified.
+      {"\x1b[A", {key(K::Up)}},
+      {"\x1b[B", {key(K::Down)}},
+      {"\x1b[C", {key(K::Right)}},
+      {"\x1b[D", {key(K::Left)}},
+      {"\x1bOA", {key(K::Up)}},
+      {"\x1bOD", {key(K::Left)}},
+      {"\x1b[1;5A", {key(K::Up)}},
+      {"\x1b[1;2D", {key(K::Left)}},
+      {"\x1b[b", {key(K::Down)}},
+      {"\x1bOc", {key(K::Right)}},
+      // Home and End in all their forms.
+      {"\x1b[H", {key(K::Home)}},
+      {"\x1b[F", {key(K::End)}},
+      {"\x1b[1~", {key(K::Home)}},
+      {"\x1b[4~", {key(K::End)}},
+      {"\x1b[7~", {key(K::Home)}},
+      {"\x1b[8~", {key(K::End)}},
+      {"\x1bOH", {key(K::Home)}},
+      {"\x1bOF", {key(K::End)}},
+      {"\x1b[1;5H", {key(K::Home)}},
+      // The editing keys.
+      {"\x1b[2~", {key(K::Ins)}},
+      {"\x1b[3~", {key(K::Del)}},
+      {"\x1b[5~", {key(K::PgUp)}},
+      {"\x1b[6~", {key(K::PgDn)}},
+      {"\x1b[5;5~", {key(K::CtrlPgUp)}},
+      {"\x1b[6;5~", {key(K::CtrlPgDn)}},
+      {"\x1b[5;2~", {key(K::PgUp)}},
+      {"\x1b[5^", {key(K::CtrlPgUp)}},
+      {"\x1b[6^", {key(K::CtrlPgDn)}},
+      {"\x1b[3;5~", {key(K::Del)}},
+      {"\x1b[Z", {key(K::ShiftTab)}},
+      // Function keys.
+      {"\x1bOP\x1bOQ\x1bOR\x1bOS", {key(K::F1), key(K::F2), key(K::F3), key(K::F4)}},
+      {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {key(K::F1), key(K::F2), key(K::F3), key(K::F4)}},
+      {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+       {key(K::F1), key(K::F2), key(K::F3), key(K::F4), key(K::F5)}},
+      {"\x1b[15~\x1b[17~\x1b[18~", {key(K::F5), key(K::F6), key(K::F7)}},
+      {"\x1b[19~\x1b[20~\x1b[21~", {key(K::F8), key(K::F9), key(K::F10)}},
+      {"\x1b[1;2P", {key(K::F1)}},
+      {"\x1b[15;5~", {key(K::F5)}},
+      // The kitty keyboard protocol and xterm's modifyOtherKeys.
+      {"\x1b[13;2u", {key(K::ShiftEnter)}},
+      {"\x1b[27;2;13~", {key(K::ShiftEnter)}},
+      {"\x1b[27;2u", {key(K::ShiftEsc)}},
+      {"\x1b[27;2;27~", {key(K::ShiftEsc)}},
+      {"\x1b[27u", {key(K::Esc)}},
+      {"\x1b[13u", {key(K::Enter)}},
+      {"\x1b[9u", {key(K::Tab)}},
+      {"\x1b[9;2u", {key(K::ShiftTab)}},
+      {"\x1b[127u", {key(K::Backspace)}},
+      {"\x1b[97u", {chr('a')}},
+      {"\x1b[97;1u", {chr('a')}},
+      {"\x1b[233u", {chr(130)}},
+      {"\x1b[8364u", {UNMAPPABLE}},
+      {"\x1b[57414;2u", {key(K::ShiftEnter)}},  // Shift + keypad Enter
+      {"\x1b[57414u", {key(K::Enter)}},
+      {"\x1bO2M", {key(K::ShiftEnter)}},       // the same in application keypad mode
+      {"\x1b[57399u\x1b[57413u", {chr('0'), chr('+')}},
+      {"\x1b[57421;5u", {key(K::CtrlPgUp)}},
+      {"\x1b[115;5u", {key(K::ShiftEnter)}},  // Ctrl+S
+      {"\x1b[113;5u", {key(K::ShiftEsc)}},    // Ctrl+Q
+      {"\x1b[27;5;115~", {key(K::ShiftEnter)}},
+      {"\x1b[97;3u", {}},                     // Alt+a
+      {"\x1b[97:65;1u", {chr('a')}},          // with an alternate key
+      // Unknown or malformed: swallowed whole.
+      {"\x1b[99~", {}},
+      {"\x1b[23~", {}},
+      {"\x1b[?1u", {}},
+      {"\x1b[>0;95;0c", {}},
+      {"\x1b[E", {}},
+      {"\x1b[2 q", {}},
+      {"\x1bOx", {}},
+      {"\x1b[[Z", {}},
+      // Esc followed at once by more keys.
+      {"\x1b\x1b[A", {key(K::Esc), key(K::Up)}},
+      {"\x1bY", {key(K::Esc), chr('Y')}},
+      {"\x1b\r", {key(K::Esc), key(K::Enter)}},
+      {"\x1b\x1b\x1b[B", {key(K::Esc), key(K::Esc), key(K::Down)}},
+      // Garbage, then a valid key.
+      {"\x1b[1;2\x1b[A", {key(K::Up)}},
+      {"\x1b[12\x80\x1b[B", {key(K::Down)}},
+      {"\x1b[" + std::string(200, '1') + "~x", {chr('x')}},
+      {"\x1b[" + std::string(200, ';') + "\x1bOP", {key(K::F1)}},
+  };
+  return c;
+}
+
+TEST(KeyDecoder, DecodesSequencesFedWhole) {
+  for (const Case& c : cases()) {
+    KeyDecoder d;
+    d.feed(c.bytes);
+    EXPECT_EQ(names(drain(d)), names(c.keys)) << "bytes: " << testing::PrintToString(c.bytes);
+    EXPECT_FALSE(d.mid_sequence()) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(KeyDecoder, DecodesSequencesSplitIntoSingleBytes) {
+  for (const Case& c : cases()) {
+    KeyDecoder d;
+    std::vector<Key> keys;
+    for (char b : c.bytes) {
+      d.feed(std::string_view(&b, 1));
+      d.elapsed(KeyDecoder::ESC_DELAY_MS - 1);  // a slow line, but never an Esc delay
+      for (Key k : drain(d)) keys.push_back(k);
+    }
+    EXPECT_EQ(names(keys), names(c.keys)) << "bytes: " << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(KeyDecoder, LoneEscWaitsForTheEscDelay) {
+  KeyDecoder d;
+  d.feed("\x1b");
+  EXPECT_TRUE(d.mid_sequence());
+  d.elapsed(10);
+  d.elapsed(KeyDecoder::ESC_DELAY_MS - 11);
+  EXPECT_FALSE(d.has_key());
+  d.elapsed(1);
+  EXPECT_EQ(names(drain(d)), "Esc");
+  EXPECT_FALSE(d.mid_sequence());
+}
+
+TEST(KeyDecoder, ByteWithinTheDelayRestartsIt) {
+  KeyDecoder d;
+  d.feed("\x1b");
+  d.elapsed(20);
+  d.feed("[");
+  d.elapsed(20);
+  d.feed("A");
+  EXPECT_EQ(names(drain(d)), "Up");
+}
+
+TEST(KeyDecoder, CutOffSequencesSettleAfterTheDelay) {
+  KeyDecoder d;
+  d.feed("\x1b[1;");
+  d.elapsed(KeyDecoder::ESC_DELAY_MS);
+  d.feed("b");
+  EXPECT_EQ(names(drain(d)), "'b'");
+
+  d.feed("\xC3");
+  d.elapsed(KeyDecoder::ESC_DELAY_MS);
+  EXPECT_EQ(names(drain(d)), "Unmappable");
+
+  d.elapsed(KeyDecoder::ESC_DELAY_MS);  // time passing with nothing held changes nothing
+  EXPECT_FALSE(d.has_key());
+}
+
+TEST(KeyDecoder, EndlessGarbageYieldsNothingAndRecovers) {
+  KeyDecoder d;
+  d.feed("\x1b[");
+  for (int i = 0; i < 10000; ++i) d.feed("1;2;3;4;5;6;7;8;9;");
+  EXPECT_FALSE(d.has_key());
+  d.feed("~\x1b[C");
+  EXPECT_EQ(names(drain(d)), "Right");
+}
+
+TEST(KeyName, NamesKeysAndCharacters) {
+  EXPECT_EQ(key_name(key(K::ShiftEnter)), "Shift-Enter");
+  EXPECT_EQ(key_name(key(K::CtrlPgDn)), "Ctrl-PgDn");
+  EXPECT_EQ(key_name(key(K::F10)), "F10");
+  EXPECT_EQ(key_name(key(K::Unmappable)), "Unmappable");
+  EXPECT_EQ(key_name(chr('a')), "'a'");
+  EXPECT_EQ(key_name(chr(130)), "'é'");
+}
+
+}  // namespace
+}  // namespace q
