@@ -225,7 +225,8 @@ struct NamesStore::Impl {
     auto& set = buf ? full[o] : keys[o];
     int key_col = buf ? 17 : 1;
     auto run = [&](sqlite3_stmt* st, bool bind_key, bool bind_id) -> int {
-      if (bind_key) sql::bind_blob(st, 1, key);
+      // The boundary key outlives the step: no copy.
+      if (bind_key) sqlite3_bind_blob(st, 1, key.data(), int(key.size()), SQLITE_STATIC);
       if (bind_id) sqlite3_bind_int64(st, 2, id);
       int rc = sqlite3_step(st);
       if (rc == SQLITE_ROW) {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "data/text.h"
 #include "platform/cats_store.h"
 #include "platform/names_store.h"
+#include "platform/sqlite_util.h"
 
 namespace fs = std::filesystem;
 
@@ -752,4 +755,66 @@ TEST(Cats, OpenErrors) {
   fs::create_directory(dir / "D.DAT");
   EXPECT_FALSE(c.open(dir / "D.DAT"));
   EXPECT_EQ(c.error(), "is a directory");
+}
+
+// ---- errors in words, and a kill in the middle of writing -----------------------------------
+
+TEST(StoreErrors, CodesBecomeWords) {
+  EXPECT_EQ(q::sql::error_text(SQLITE_FULL), "disk full");
+  EXPECT_EQ(q::sql::error_text(SQLITE_BUSY), "database is locked");
+  EXPECT_EQ(q::sql::error_text(SQLITE_LOCKED), "database is locked");
+  EXPECT_EQ(q::sql::error_text(SQLITE_READONLY), "permission denied (read-only)");
+  EXPECT_EQ(q::sql::error_text(SQLITE_PERM), "permission denied");
+  EXPECT_EQ(q::sql::error_text(SQLITE_IOERR_WRITE, ENOSPC), "disk full");
+  EXPECT_EQ(q::sql::error_text(SQLITE_IOERR_WRITE, EIO), "disk I/O error: input/output error");
+  EXPECT_EQ(q::sql::error_text(SQLITE_CORRUPT), "file is damaged");
+  EXPECT_EQ(q::sql::error_text(SQLITE_NOMEM), "out of memory");
+}
+
+TEST(StoreErrors, KillWhileAddingLeavesWholeRecords) {
+  TempDir dir;
+  fs::path f = dir / "NAMES.DAT";
+  std::string err;
+  ASSERT_TRUE(q::NamesStore::create(f, err));
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    q::NamesStore s;
+    if (!s.open(f)) ::_exit(2);
+    for (int i = 0;; ++i) {
+      q::NameRec r = nm("NAME" + std::to_string(i), "FIRST");
+      r.NAM_CMTS = q::pad(std::string(100, char('a' + i % 26)), 128);
+      if (!s.add(r)) ::_exit(3);
+      if (i % 7 == 0) {
+        s.top();
+        q::NameRec x;
+        if (!s.next(x) || !s.del()) ::_exit(4);
+      }
+    }
+  }
+  ::usleep(300 * 1000);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself: " << WEXITSTATUS(status);
+  q::NamesStore s;
+  ASSERT_TRUE(s.open(f)) << s.error();  // a hot journal is rolled back here
+  int64_t n = 0;
+  q::NameRec r;
+  s.top();
+  while (s.next(r)) {
+    ++n;
+    ASSERT_EQ(q::clip(r.NAM_FRST), "FIRST");
+  }
+  EXPECT_EQ(s.count(), n);
+  EXPECT_GT(n, 0);
+  s.close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(f.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+  sqlite3_finalize(st);
+  sqlite3_close(db);
 }

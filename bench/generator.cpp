@@ -1,0 +1,222 @@
+#include "generator.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data/dates.h"
+#include "data/text.h"
+
+namespace q::bench {
+
+namespace {
+
+// splitmix64: small, fast and the same everywhere.
+uint64_t next_u64(uint64_t& s) {
+  uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+uint32_t below(uint64_t& s, uint32_t n) { return uint32_t(next_u64(s) % n); }
+bool chance(uint64_t& s, int percent) { return below(s, 100) < uint32_t(percent); }
+template <class T, size_t N>
+const T& pick(uint64_t& s, const T (&a)[N]) {
+  return a[below(s, N)];
+}
+// Picks with a skew towards the front of the list (the common surnames).
+template <class T, size_t N>
+const T& pick_skewed(uint64_t& s, const T (&a)[N]) {
+  uint32_t x = below(s, N), y = below(s, N);
+  return a[x < y ? x : y];
+}
+
+const char* const TITLES[] = {"Mr.", "Mr.", "Mr.", "Mrs.", "Mrs.", "Ms.", "Ms.", "Dr.",
+                              "Miss", "Prof.", "Rev.", "", "", "Mr. & Mrs."};
+const char* const MALE[] = {"James", "John", "Robert", "Michael", "William", "David", "Richard",
+                            "Joseph", "Thomas", "Charles", "Christopher", "Daniel", "Matthew",
+                            "Anthony", "Donald", "Mark", "Paul", "Steven", "Andrew", "Kenneth",
+                            "George", "Joshua", "Kevin", "Brian", "Edward", "Ronald", "Timothy",
+                            "Jason", "Jeffrey", "Ryan", "Jacob", "Gary", "Nicholas", "Eric",
+                            "Stephen", "Jonathan", "Larry", "Justin", "Scott", "Frank"};
+const char* const FEMALE[] = {"Mary", "Patricia", "Jennifer", "Linda", "Elizabeth", "Barbara",
+                              "Susan", "Jessica", "Sarah", "Karen", "Nancy", "Lisa", "Margaret",
+                              "Betty", "Sandra", "Ashley", "Dorothy", "Kimberly", "Emily",
+                              "Donna", "Michelle", "Carol", "Amanda", "Melissa", "Deborah",
+                              "Stephanie", "Rebecca", "Laura", "Sharon", "Cynthia", "Kathleen",
+                              "Amy", "Shirley", "Angela", "Helen", "Anna", "Brenda", "Pamela"};
+const char* const LAST[] = {
+    "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller", "Davis", "Rodriguez",
+    "Martinez", "Hernandez", "Lopez", "Gonzalez", "Wilson", "Anderson", "Thomas", "Taylor",
+    "Moore", "Jackson", "Martin", "Lee", "Perez", "Thompson", "White", "Harris", "Sanchez",
+    "Clark", "Ramirez", "Lewis", "Robinson", "Walker", "Young", "Allen", "King", "Wright",
+    "Scott", "Torres", "Nguyen", "Hill", "Flores", "Green", "Adams", "Nelson", "Baker", "Hall",
+    "Rivera", "Campbell", "Mitchell", "Carter", "Roberts", "Gomez", "Phillips", "Evans",
+    "Turner", "Diaz", "Parker", "Cruz", "Edwards", "Collins", "Reyes", "Stewart", "Morris",
+    "Morales", "Murphy", "Cook", "Rogers", "Gutierrez", "Ortiz", "Morgan", "Cooper", "Peterson",
+    "Bailey", "Reed", "Kelly", "Howard", "Ramos", "Kim", "Cox", "Ward", "Richardson", "Watson",
+    "Brooks", "Chavez", "Wood", "James", "Bennett", "Gray", "Mendoza", "Ruiz", "Hughes", "Price",
+    "Alvarez", "Castillo", "Sanders", "Patel", "Myers", "Long", "Ross", "Foster", "Jimenez",
+    "Powell", "Jenkins", "Perry", "Russell", "Sullivan", "Bell", "Coleman", "Butler",
+    "Henderson", "Barnes", "Gonzales", "Fisher", "Vasquez", "Simmons", "Romero", "Jordan",
+    "Patterson", "Alexander", "Hamilton", "Graham", "Reynolds", "Griffin", "Wallace", "Moreno",
+    "West", "Cole", "Hayes", "Bryant", "Herrera", "Gibson", "Ellis", "Tran", "Medina",
+    "Aguilar", "Stevens", "Murray", "Ford", "Castro", "Marshall", "Owens", "Harrison",
+    "Fernandez", "McDonald", "Woods", "Washington", "Kennedy", "Wells", "Vargas", "Henry",
+    "Chen", "Freeman", "Webb", "Tucker", "Guzman", "Burns", "Crawford", "Olson", "Simpson",
+    "Porter", "Hunter", "Gordon", "Mendez", "Silva", "Shaw", "Snyder", "Mason", "Dixon",
+    "Munoz", "Hunt", "Hicks", "Holmes", "Palmer", "Wagner", "Black", "Robertson", "Boyd",
+    "Rose", "Stone", "Salazar", "Fox", "Warren", "Mills", "Meyer", "Rice", "Schmidt", "Garza",
+    "Daniels", "Ferguson", "Nichols", "Stephens", "Soto", "Weaver", "Ryan", "Gardner", "Payne",
+    "Grant", "Dunn", "Kelley", "Spencer", "Hawkins", "Arnold", "Pierce", "Vazquez", "Hansen",
+    "Peters", "Santos", "Hart", "Bradley", "Knight", "Elliott", "Cunningham", "Duncan",
+    "Armstrong", "Hudson", "Carroll", "Lane", "Riley", "Andrews", "Alvarado", "Ray", "Delgado",
+    "Berry", "Perkins", "Hoffman", "Johnston", "Matthews", "Pena", "Richards", "Contreras",
+    "Willis", "Carpenter", "Lawrence", "Sandoval", "Vanderbilt-Worthington", "O'Brien",
+    "MacAllister-Fitzgerald", "de la Fuente", "Van Der Berg", "St. James"};
+const char* const BIZ_A[] = {"Acme", "Allied", "American", "Atlas", "Blue Ridge", "Central",
+                             "Consolidated", "Eagle", "First National", "General", "Golden Gate",
+                             "Great Lakes", "Midwest", "National", "Northern", "Pacific",
+                             "Pioneer", "Summit", "United", "Western"};
+const char* const BIZ_B[] = {"Plumbing", "Hardware", "Insurance", "Printing", "Auto Parts",
+                             "Florists", "Realty", "Dental Group", "Law Offices", "Bakery",
+                             "Electric", "Travel", "Supply", "Landscaping", "Accounting"};
+const char* const BIZ_C[] = {"Inc.", "Co.", "LLC", "Corp.", "& Sons", "Associates", "Ltd.", ""};
+const char* const STREETS[] = {"Main", "Oak", "Pine", "Maple", "Cedar", "Elm", "Washington",
+                               "Lake", "Hill", "Park", "Walnut", "Sunset", "Lincoln", "Jackson",
+                               "Church", "River", "Highland", "Franklin", "Chestnut", "Spring"};
+const char* const SUFFIX[] = {"St", "Ave", "Rd", "Blvd", "Dr", "Ln", "Ct", "Way", "Pl"};
+struct City {
+  const char* city;
+  const char* st;
+  int zip3;
+};
+const City CITIES[] = {{"Springfield", "IL", 627}, {"Columbus", "OH", 432},
+                       {"Portland", "OR", 972},   {"Austin", "TX", 787},
+                       {"Madison", "WI", 537},    {"Albany", "NY", 122},
+                       {"Boise", "ID", 837},      {"Denver", "CO", 802},
+                       {"Richmond", "VA", 232},   {"Sacramento", "CA", 958},
+                       {"Nashville", "TN", 372},  {"Hartford", "CT", 61},
+                       {"Phoenix", "AZ", 850},    {"Atlanta", "GA", 303},
+                       {"Salt Lake City", "UT", 841}, {"Boston", "MA", 21},
+                       {"Minneapolis", "MN", 554}, {"Raleigh", "NC", 276}};
+const char* const COUNTRIES[] = {"CANADA", "ENGLAND", "GERMANY", "FRANCE", "JAPAN", "MEXICO"};
+const char* const NOTES[] = {"Met at the 1989 conference.", "Prefers calls after 6 PM.",
+                             "Send holiday card.", "Old college roommate.",
+                             "Customer since 1985; pays on time.", "Birthday in March.",
+                             "Ask about the kids.", "Do not call at work.",
+                             "Owes us a lunch.", "Referred by the Hendersons."};
+
+std::string digits(uint64_t& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += char('0' + below(s, 10));
+  return r;
+}
+
+std::string phone(uint64_t& s) {
+  return "(" + std::to_string(200 + below(s, 800)) + ") 555-" + digits(s, 4);
+}
+
+// Mostly as written; sometimes all capitals or all small letters, as people type.
+std::string vary_case(uint64_t& s, std::string t) {
+  uint32_t c = below(s, 100);
+  if (c < 8)
+    for (char& ch : t) ch = upper(ch);
+  else if (c < 10)
+    for (char& ch : t)
+      if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+  return t;
+}
+
+}  // namespace
+
+NameRec make_name(uint64_t& s) {
+  static const int32_t FIRST_DAY = day_number(1988, 1, 1);
+  static const int32_t LAST_DAY = day_number(2024, 12, 31);
+  NameRec r;
+  bool business = chance(s, 6);
+  if (business) {
+    std::string n = std::string(pick(s, BIZ_A)) + " " + pick(s, BIZ_B);
+    std::string c = pick(s, BIZ_C);
+    if (!c.empty()) n += " " + c;
+    r.NAM_LAST = n;
+    r.NAM_SALN = "Dear Sir or Madam";
+  } else {
+    bool female = chance(s, 50);
+    std::string title = pick(s, TITLES);
+    if (female && title == "Mr.") title = "Ms.";
+    if (!female && (title == "Mrs." || title == "Ms." || title == "Miss")) title = "Mr.";
+    r.NAM_TITLE = title;
+    std::string first;
+    std::string last;
+    if (chance(s, 5)) {
+      // The long run: thousands of SMITH JAMES among many other Smiths.
+      last = "Smith";
+      first = (!female && chance(s, 45)) ? "James" : (female ? pick(s, FEMALE) : pick(s, MALE));
+    } else {
+      last = pick_skewed(s, LAST);
+      first = female ? pick(s, FEMALE) : pick(s, MALE);
+    }
+    if (chance(s, 15)) first += std::string(" ") + char('A' + below(s, 26)) + ".";
+    if (chance(s, 3)) first = "";  // last name only
+    r.NAM_FRST = vary_case(s, first);
+    r.NAM_LAST = vary_case(s, last);
+    if (chance(s, 60)) r.NAM_SALN = "Dear " + (first.empty() ? title + " " + last : first);
+  }
+  r.NAM_ADDR1 = std::to_string(1 + below(s, 9999)) + " " + pick(s, STREETS) + " " + pick(s, SUFFIX);
+  if (chance(s, 20)) r.NAM_ADDR2 = (business ? "Suite " : "Apt ") + std::to_string(1 + below(s, 400));
+  if (chance(s, 2)) r.NAM_ADDR3 = "c/o " + std::string(pick(s, LAST));
+  const City& c = pick(s, CITIES);
+  uint32_t z = below(s, 100);
+  if (z < 4) {  // no ZIP
+    r.NAM_CITY = c.city;
+    r.NAM_ST = c.st;
+  } else if (z < 6) {
+    r.NAM_CITY = "";
+    r.NAM_ZIP = pick(s, COUNTRIES);
+  } else {
+    r.NAM_CITY = c.city;
+    r.NAM_ST = c.st;
+    std::string zip = std::to_string(c.zip3);
+    while (zip.size() < 3) zip = "0" + zip;
+    zip += digits(s, 2);
+    if (chance(s, 25)) zip += "-" + digits(s, 4);
+    r.NAM_ZIP = zip;
+  }
+  if (!business || chance(s, 30)) r.NAM_HMPH = phone(s);
+  if (business || chance(s, 60)) r.NAM_WKPH = phone(s);
+  if (!blank(r.NAM_WKPH) && chance(s, 20)) r.NAM_EXT = std::to_string(1 + below(s, 9999));
+  if (!chance(s, 20)) {
+    std::string cats;
+    int n = 1 + int(below(s, 3));
+    for (int i = 0; i < n; ++i) {
+      char ch = char('A' + below(s, 6));
+      if (cats.find(ch) == std::string::npos) cats += ch;
+    }
+    r.NAM_CATS = cats;
+  }
+  r.NAM_UPDT = FIRST_DAY + int32_t(below(s, uint32_t(LAST_DAY - FIRST_DAY + 1)));
+  if (chance(s, 30)) {
+    std::string n = pick(s, NOTES);
+    if (chance(s, 30)) n += " " + std::string(pick(s, NOTES));
+    r.NAM_CMTS = n;
+  }
+  r.normalise();
+  return r;
+}
+
+void generate_names(NamesStore& store, int64_t n, uint32_t seed) {
+  uint64_t state = 0x5155494C4C4F5259ull ^ (uint64_t(seed) << 17) ^ seed;
+  constexpr int64_t PER_BATCH = 100000;
+  for (int64_t done = 0; done < n;) {
+    NamesStore::Batch batch(store);
+    if (!store.error().empty()) throw std::runtime_error(store.error());
+    int64_t stop = std::min(n, done + PER_BATCH);
+    for (; done < stop; ++done)
+      if (!store.add(make_name(state))) throw std::runtime_error(store.error());
+    if (!batch.commit()) throw std::runtime_error(store.error());
+  }
+}
+
+}  // namespace q::bench

@@ -1,0 +1,24 @@
+// Realistic, varied names for benchmarks and large-file tests: titles, first and last names
+// drawn from lists with many duplicates (long runs of SMITH, thousands of SMITH JAMES), mixed
+// letter case, businesses with long names, some blank ZIPs and foreign countries, categories
+// from A to F, phones and notes. The same seed makes the same names.
+#pragma once
+#include <cstdint>
+
+#include "data/records.h"
+#include "platform/names_store.h"
+
+namespace q::bench {
+
+// The next name drawn from `state` (a splitmix64 state; generate_names seeds it).
+NameRec make_name(uint64_t& state);
+
+// Adds n names to the store, committed in batches of 100,000. Throws std::runtime_error
+// with the store's error text when an add or commit fails.
+void generate_names(NamesStore& store, int64_t n, uint32_t seed);
+
+}  // namespace q::bench
+
+namespace q {
+using bench::generate_names;
+}
