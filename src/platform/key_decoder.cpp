@@ -126,10 +126,14 @@ void KeyDecoder::elapsed(int ms) {
   state_ = State::Ground;
 }
 
-std::optional<Key> KeyDecoder::pop() {
+std::optional<Key> KeyDecoder::peek() const {
   if (keys_.empty()) return std::nullopt;
-  Key k = keys_.front();
-  keys_.pop_front();
+  return keys_.front();
+}
+
+std::optional<Key> KeyDecoder::pop() {
+  std::optional<Key> k = peek();
+  if (k) keys_.pop_front();
   return k;
 }
 

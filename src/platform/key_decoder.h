@@ -23,6 +23,8 @@ class KeyDecoder {
   // The next decoded key. Unknown sequences never show up here; a character code page
   // 437 lacks (or a broken UTF-8 byte) comes as K::Unmappable.
   std::optional<Key> pop();
+  // The next key, left in place.
+  std::optional<Key> peek() const;
 
   bool has_key() const { return !keys_.empty(); }
   // Bytes of an unfinished sequence are held: more bytes or elapsed time will settle them.
