@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "categories/categories.h"
 #include "data/dates.h"
 #include "data/session.h"
 #include "data/text.h"
@@ -10,6 +11,7 @@
 #include "platform/screen.h"
 #include "shell/confirm.h"
 #include "shell/menu_engine.h"
+#include "shell/parms.h"
 
 namespace q {
 
@@ -37,6 +39,8 @@ void run_item(Session& s, int item) {
   switch (item) {
     case NAMES_ITEM: s.MEM_BROWSE = 1; break;
     case VIEWS: s.MEM_BROWSE = 2; break;
+    case CATEGORIES: SHOW_CAT(s); break;
+    case INITIALIZE: PARMS(s); break;
     case HELP: INTRO(s); break;
     default: break;
   }
@@ -60,6 +64,10 @@ void MENU(Session& s) {
     if (c.key.code == K::Esc || c.key.code == K::ShiftEsc) {
       EXIT_DOS(s);
       if (s.MEM_ANSWER == "Y") return;
+    } else if (c.key.code == K::F6) {
+      SHOW_CAT(s);
+    } else if (c.key.code == K::F9) {
+      PARMS(s);
     }
   }
 }

@@ -1,0 +1,60 @@
+#include "shell/parms.h"
+
+#include "categories/categories.h"
+#include "data/session.h"
+#include "data/text.h"
+#include "platform/screen.h"
+#include "platform/setup_file.h"
+#include "shell/confirm.h"
+#include "shell/form.h"
+
+namespace q {
+
+namespace {
+enum Stop { FIRST = 1, CATEGORY, TITLE, WRITE };
+}
+
+void PARMS(Session& s) {
+  Window w(s.scr, centred_top(10), centred_left(64), 10, 64, attr(LIGHTCYAN, BLUE),
+           Border::Double, "Initialize", 4);
+  s.setup_file.read(s.set);  // start from what is on file
+  s.ACTION = 2;
+  w.put(3, 4, "Category (Print, Views):");
+  w.put(4, 27, "(use space to select all names)");
+  w.put(6, 4, "Title (Print):");
+  w.put(9, 3, "F6");
+  w.put(9, 6, "Categories");
+  w.put(9, 22, "Shift<Enter>");
+  w.put(9, 35, "Update");
+  w.put(9, 48, "Shift<Esc>");
+  w.put(9, 59, "Quit");
+
+  Form f(s, w, "SET_CAT");
+  f.add_stop();
+  f.add({.row = 3, .col = 29, .width = 1, .value = &s.set.SET_CAT, .upper = true, .help = "SET_CAT"});
+  f.add({.row = 6, .col = 19, .width = 30, .value = &s.set.SET_TITL, .help = "SET_TITL"});
+  f.add_stop();
+  f.before_wait = [&] { w.put(3, 33, CAT_LKUP(s)); };
+  f.hotkey = [&](int, Key k) {
+    if (k.code != K::F6) return Hot::Ignored;
+    SHOW_CAT(s);
+    s.ACTION = 2;
+    return Hot::Handled;
+  };
+  f.rule = [&](int n, Key) -> Step {
+    if (n == CATEGORY) {
+      s.MEM_CATS = pad(s.set.SET_CAT, 8);
+      CAT_EDIT(s);
+      if (s.MEM_CATOK == 0) return stay();
+    }
+    if (n == WRITE) {
+      if (!s.setup_file.write(s.set)) fatal_error(s, s.setup_file.error());
+      s.ACTION = 0;
+      return leave();
+    }
+    return {};
+  };
+  f.run();
+}
+
+}  // namespace q

@@ -1,0 +1,43 @@
+// Runs the real program in a pseudo-terminal, for end-to-end tests.
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace q::test {
+
+class PtyProgram {
+ public:
+  // Starts `program` in `dir` on an 80 x 25 (or given) pseudo-terminal.
+  PtyProgram(const std::string& program, const std::filesystem::path& dir, int rows = 25,
+             int cols = 80);
+  ~PtyProgram();
+
+  void send(const std::string& bytes);
+  // Reads output until it contains `text` or the time runs out; true when seen.
+  bool wait_for(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Waits for the program to end; its exit status, or -1 when it did not end in time
+  // (it is then killed).
+  int wait_exit(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  void resize(int rows, int cols);
+  void signal(int sig);
+  const std::string& output() const { return out_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  void read_some(int timeout_ms);
+  int fd_ = -1;
+  pid_t pid_ = -1;
+  std::string out_;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+// Runs a program to its end without a terminal; returns its exit status and stdout.
+int run_captured(const std::string& program, const std::vector<std::string>& args,
+                 const std::filesystem::path& dir, std::string& out);
+
+}  // namespace q::test
