@@ -53,7 +53,7 @@ int program_main(int, char**) {
   help.load(Help::default_file());
   int status = 0;
   std::string crash;
-  {
+  try {
     Terminal term(scr);
     Session s(scr, term, clock, d.names, d.cats, d.setup, help, fs::current_path());
     s.CATTBL = d.cattbl;
@@ -62,10 +62,10 @@ int program_main(int, char**) {
       NAMES(s);
     } catch (const EndProgram&) {
       status = 1;
-    } catch (const std::exception& e) {
-      crash = e.what();  // reported once the terminal is back
-      status = 2;
     }
+  } catch (const std::exception& e) {
+    crash = e.what();  // reported once the terminal is back
+    status = 2;
   }
   if (!crash.empty()) std::cerr << "QUILLORY: " << crash << "\n";
   return status;
