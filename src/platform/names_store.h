@@ -43,7 +43,8 @@ class NamesStore {
   bool next(NameRec& buf);
   bool prev(NameRec& buf);
   // Move n records forward (n > 0) or back (n < 0) without reading; stops at either end.
-  // Returns the number of records actually moved over.
+  // Returns the number of records actually moved over (never negative). The position then
+  // stands on the record reached, and pointer() names it.
   int skip(int n);
   bool eof();  // no record follows the position
   bool bof();  // no record precedes it
@@ -55,6 +56,8 @@ class NamesStore {
 
   // Store buf as a new record (pointer() then names it, and the position stands on it),
   // rewrite the record last read, delete the record last read. False with error() on failure.
+  // put() stands on the record's new key; after del() the position stays where the record
+  // was (next() reads the one after it, prev() the one before) and pointer() is 0.
   bool add(const NameRec& buf);
   bool put(const NameRec& buf);
   bool del();
