@@ -1,12 +1,19 @@
 #include "generator.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "data/dates.h"
 #include "data/text.h"
+#include "platform/cats_store.h"
+#include "platform/setup_file.h"
 
 namespace q::bench {
 
@@ -217,6 +224,58 @@ void generate_names(NamesStore& store, int64_t n, uint32_t seed) {
       if (!store.add(make_name(state))) throw std::runtime_error(store.error());
     if (!batch.commit()) throw std::runtime_error(store.error());
   }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path dir_for(int64_t n) {
+  const char* e = std::getenv("QUILLORY_BENCH_DIR");
+  if (e) return fs::path(e) / std::to_string(n);
+  return fs::path("/tmp") / ("quillory-bench-" + std::to_string(n));
+}
+
+bool complete(const fs::path& dir, int64_t n) {
+  for (const char* f : {"COMPLETE", "CATS.DAT", "SETUP.DAT"})
+    if (!fs::exists(dir / f)) return false;
+  NamesStore s;
+  return s.open(dir / "NAMES.DAT") && s.count() == n;
+}
+
+void make_dir(const fs::path& dir, int64_t n) {
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir);
+  std::string err;
+  if (!NamesStore::create(dir / "NAMES.DAT", err) || !CatsStore::create(dir / "CATS.DAT", err) ||
+      !SetupFile::create(dir / "SETUP.DAT", default_setup(), err))
+    throw std::runtime_error(err);
+  CatsStore cats;
+  std::vector<CatRec> table;
+  for (char c = 'A'; c <= 'F'; ++c) table.push_back({std::string(1, c), pad(std::string("Group ") + c, 30)});
+  if (!cats.open(dir / "CATS.DAT") || !cats.rewrite(table)) throw std::runtime_error(cats.error());
+  std::fprintf(stderr, "generating %lld names into %s ...\n", (long long)n, dir.c_str());
+  auto t0 = std::chrono::steady_clock::now();
+  {
+    NamesStore s;
+    if (!s.open(dir / "NAMES.DAT")) throw std::runtime_error(s.error());
+    generate_names(s, n, 1989);
+  }
+  auto secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::fprintf(stderr, "generated in %.1f s\n", secs);
+  std::ofstream(dir / "COMPLETE") << "ok\n";
+}
+
+}  // namespace
+
+const fs::path& bench_data_dir(int64_t n) {
+  static std::map<int64_t, fs::path> made;
+  auto it = made.find(n);
+  if (it != made.end()) return it->second;
+  fs::path dir = dir_for(n);
+  if (!complete(dir, n)) make_dir(dir, n);
+  return made[n] = dir;
 }
 
 }  // namespace q::bench

@@ -4,6 +4,7 @@
 // from A to F, phones and notes. The same seed makes the same names.
 #pragma once
 #include <cstdint>
+#include <filesystem>
 
 #include "data/records.h"
 #include "platform/names_store.h"
@@ -16,6 +17,11 @@ NameRec make_name(uint64_t& state);
 // Adds n names to the store, committed in batches of 100,000. Throws std::runtime_error
 // with the store's error text when an add or commit fails.
 void generate_names(NamesStore& store, int64_t n, uint32_t seed);
+
+// A complete data directory (NAMES.DAT with n generated names, CATS.DAT with the
+// categories A to F, SETUP.DAT) for benchmarks. Made once under /tmp/quillory-bench-<n>
+// (or $QUILLORY_BENCH_DIR/<n>) and reused while it holds exactly n names.
+const std::filesystem::path& bench_data_dir(int64_t n);
 
 }  // namespace q::bench
 

@@ -1,5 +1,5 @@
 // The names store on a 1,000,000-name file, each case beside raw SQLite doing the same work.
-// The file is generated once into /tmp/quillory-bench-1m/ and reused while it is complete.
+// The file is generated once (see bench_data_dir) and reused while it is complete.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -22,50 +22,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int64_t N = 1000000;
-constexpr uint32_t SEED = 1989;
 
-const fs::path& bench_dir() {
-  static const fs::path d = [] {
-    const char* e = std::getenv("QUILLORY_BENCH_DIR");
-    return fs::path(e ? e : "/tmp/quillory-bench-1m");
-  }();
-  return d;
-}
-fs::path names_file() { return bench_dir() / "NAMES.DAT"; }
-
-// The 1M file, made when missing or incomplete (a marker is written after the last commit).
-void ensure_file() {
-  static bool done = false;
-  if (done) return;
-  fs::path marker = bench_dir() / "COMPLETE";
-  if (fs::exists(marker)) {
-    q::NamesStore s;
-    if (s.open(names_file()) && s.count() == N) {
-      done = true;
-      return;
-    }
-  }
-  std::error_code ec;
-  fs::remove_all(bench_dir(), ec);
-  fs::create_directories(bench_dir());
-  std::string err;
-  if (!q::NamesStore::create(names_file(), err)) throw std::runtime_error(err);
-  std::fprintf(stderr, "generating %lld names into %s ...\n", (long long)N, names_file().c_str());
-  auto t0 = std::chrono::steady_clock::now();
-  {
-    q::NamesStore s;
-    if (!s.open(names_file())) throw std::runtime_error(s.error());
-    q::generate_names(s, N, SEED);
-  }
-  auto secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::fprintf(stderr, "generated in %.1f s\n", secs);
-  std::ofstream(marker) << "ok\n";
-  done = true;
-}
+fs::path names_file() { return q::bench::bench_data_dir(N) / "NAMES.DAT"; }
 
 q::NamesStore& store() {
   static q::NamesStore* s = [] {
-    ensure_file();
     auto* p = new q::NamesStore;
     if (!p->open(names_file())) throw std::runtime_error(p->error());
     return p;
@@ -75,7 +36,6 @@ q::NamesStore& store() {
 
 sqlite3* raw() {
   static sqlite3* db = [] {
-    ensure_file();
     sqlite3* d = nullptr;
     if (sqlite3_open_v2(names_file().c_str(), &d, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
       throw std::runtime_error("cannot open bench file");
@@ -130,7 +90,6 @@ const std::vector<Start>& run_starts() {
 }
 
 void BM_OpenAndCount(benchmark::State& st) {
-  ensure_file();
   for (auto _ : st) {
     q::NamesStore s;
     if (!s.open(names_file())) st.SkipWithError(s.error().c_str());
