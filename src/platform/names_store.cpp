@@ -241,31 +241,21 @@ struct NamesStore::Impl {
       if (rc != SQLITE_DONE) fail(rc);
       return false;
     };
-    if (fwd) {
-      if (pos == Pos::Bottom) return false;
-      if (pos == Pos::Top) {
-        sql::Use u(set[First].get());
-        return finish(run(u.get(), false, false));
-      }
-      {
-        sql::Use u(set[NextEq].get());
-        int rc = run(u.get(), true, true);
-        if (rc != SQLITE_DONE) return finish(rc);
-      }
-      sql::Use u(set[NextGt].get());
-      return finish(run(u.get(), true, false));
-    }
-    if (pos == Pos::Top) return false;
-    if (pos == Pos::Bottom) {
-      sql::Use u(set[Last].get());
+    // Forward and backward mirror each other: the edge of the file, then the rest of an
+    // equal-key run, then the next key beyond it.
+    const Pos stop = fwd ? Pos::Bottom : Pos::Top;
+    const Pos start = fwd ? Pos::Top : Pos::Bottom;
+    if (pos == stop) return false;
+    if (pos == start) {
+      sql::Use u(set[fwd ? First : Last].get());
       return finish(run(u.get(), false, false));
     }
     {
-      sql::Use u(set[PrevEq].get());
+      sql::Use u(set[fwd ? NextEq : PrevEq].get());
       int rc = run(u.get(), true, true);
       if (rc != SQLITE_DONE) return finish(rc);
     }
-    sql::Use u(set[PrevLt].get());
+    sql::Use u(set[fwd ? NextGt : PrevLt].get());
     return finish(run(u.get(), true, false));
   }
 
