@@ -1,0 +1,125 @@
+// The line format of the comma-delimited files. Kept apart from the store and the screen so
+// the fuzz target builds from this file alone.
+#include "setup/exchange.h"
+
+#include <algorithm>
+
+namespace q {
+
+namespace {
+
+// The fields of a line, in file order; each receiving field's width is its blank width.
+constexpr std::array<std::string NameRec::*, kExchangeFields> kNameFields = {
+    &NameRec::NAM_TITLE, &NameRec::NAM_FRST, &NameRec::NAM_LAST, &NameRec::NAM_ADDR1,
+    &NameRec::NAM_ADDR2, &NameRec::NAM_ADDR3, &NameRec::NAM_CITY, &NameRec::NAM_ST,
+    &NameRec::NAM_ZIP,   &NameRec::NAM_HMPH,  &NameRec::NAM_WKPH, &NameRec::NAM_EXT,
+    &NameRec::NAM_SALN,  &NameRec::NAM_CATS,  &NameRec::NAM_CMTS,
+};
+
+constexpr char kCtrlZ = 26;
+
+const std::array<size_t, kExchangeFields>& field_widths() {
+  static const std::array<size_t, kExchangeFields> widths = [] {
+    std::array<size_t, kExchangeFields> w{};
+    const NameRec blank_name;
+    for (size_t i = 0; i < kExchangeFields; ++i) w[i] = (blank_name.*kNameFields[i]).size();
+    return w;
+  }();
+  return widths;
+}
+
+void append_capped(std::string& field, char c) {
+  if (field.size() < kMaxFieldText) field.push_back(c);
+}
+
+}  // namespace
+
+std::string export_line(const NameRec& r) {
+  std::string line;
+  line.reserve(432);
+  for (size_t i = 0; i < kExchangeFields; ++i) {
+    const std::string& v = r.*kNameFields[i];
+    // A quote becomes a blank before the trailing blanks go, so a closing quote goes too.
+    size_t end = v.size();
+    while (end > 0 && (v[end - 1] == ' ' || v[end - 1] == '"')) --end;
+    if (i > 0) line += ',';
+    line += '"';
+    for (size_t j = 0; j < end; ++j) line += v[j] == '"' ? ' ' : v[j];
+    line += '"';
+  }
+  return line;
+}
+
+bool ImportLineReader::have_bytes() {
+  if (chunk_.empty()) chunk_ = more_();
+  return !chunk_.empty();
+}
+
+bool ImportLineReader::next(std::string& line) {
+  if (ended_) return false;
+  if (!have_bytes() || chunk_.front() == kCtrlZ) {
+    ended_ = true;
+    return false;
+  }
+  line.clear();
+  size_t pos = 0;  // where the next character goes
+  auto put = [&](char c) {
+    if (pos < line.size()) line[pos] = c;
+    else line.push_back(c);
+    ++pos;
+  };
+  while (have_bytes()) {
+    char c = chunk_.front();
+    chunk_.remove_prefix(1);
+    if (c == '\n') return true;
+    if (c == kCtrlZ) break;
+    if (pos >= kMaxLine) continue;  // the rest of an over-long line is dropped
+    if (c == '\r') {
+      pos = 0;
+    } else if (c == '\t') {
+      do put(' ');
+      while (pos % 8 != 0 && pos < kMaxLine);
+    } else {
+      put(c);
+    }
+  }
+  ended_ = true;
+  return true;
+}
+
+ExchangeFields split_fields(std::string_view line) {
+  ExchangeFields f;
+  size_t i = 0;
+  const size_t n = line.size();
+  for (std::string& field : f) {
+    if (i < n && line[i] == '"') {
+      for (++i; i < n; ++i) {
+        if (line[i] == '"') {
+          if (i + 1 < n && line[i + 1] == '"') ++i;  // a doubled quote stands for one
+          else break;                                // the closing quote
+        }
+        append_capped(field, line[i]);
+      }
+      i = std::min(line.find(',', i), n);  // what follows the closing quote is dropped
+    } else {
+      for (; i < n && line[i] != ','; ++i) {
+        if (line[i] == '"' && i + 1 < n && line[i + 1] == '"') ++i;
+        append_capped(field, line[i]);
+      }
+    }
+    if (i >= n) break;
+    ++i;  // past the comma
+  }
+  return f;
+}
+
+void fill_name(NameRec& r, const ExchangeFields& f) {
+  for (size_t i = 0; i < kExchangeFields; ++i) {
+    std::string& to = r.*kNameFields[i];
+    const size_t width = field_widths()[i];
+    to.assign(f[i], 0, width);
+    to.resize(width, ' ');
+  }
+}
+
+}  // namespace q
