@@ -1,0 +1,513 @@
+// The names browse: a page of 17 names over the store in name or ZIP order, with
+// find-by-typing. All-names mode moves freely, a step or two of the index per key; category
+// mode reads forward only and polls for Esc while it passes over names of other categories.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "categories/categories.h"
+#include "data/session.h"
+#include "data/text.h"
+#include "dialing/autodial.h"
+#include "names/names.h"
+#include "platform/names_store.h"
+#include "platform/screen.h"
+#include "platform/setup_file.h"
+#include "shell/confirm.h"
+#include "shell/help_window.h"
+#include "shell/parms.h"
+
+namespace q {
+
+namespace {
+
+constexpr int PAGE = 17;
+constexpr int LIST_TOP = 5;  // screen row of list row 1
+constexpr int FIND_COL = 9;
+constexpr size_t FIND_MAX = 10;
+constexpr int LIST_COL = 2, LIST_WIDTH = 78;
+
+using Job = void (*)(Session&);
+// The one-name print jobs of F2 (envelope) and F3 (label); the keys do nothing until
+// printing provides them.
+constexpr Job ENVELOPE_JOB = nullptr;
+constexpr Job LABEL_JOB = nullptr;
+
+// One filled row: the record and the upper-cased key fields it was read with.
+struct Entry {
+  int64_t ptr;
+  std::string last17, frst5, zip;
+};
+
+Entry entry_of(const NameRec& r, int64_t ptr) {
+  return {ptr, upper(r.NAM_LAST17()), upper(r.NAM_FRST5()), upper(r.NAM_ZIP)};
+}
+
+std::string list_name(const NameRec& r) {
+  if (!blank(r.NAM_TITLE)) return clip(r.NAM_LAST) + ", " + clip(r.NAM_TITLE) + " " + r.NAM_FRST;
+  if (!blank(r.NAM_FRST5())) return clip(r.NAM_LAST) + ", " + r.NAM_FRST;
+  return r.NAM_LAST;
+}
+
+std::string work_phone(const NameRec& r) {
+  if (blank(r.NAM_EXT)) return clip(r.NAM_WKPH);
+  return clip(clip(r.NAM_WKPH) + "x" + r.NAM_EXT);
+}
+
+// The 78 columns of a list row, from screen column 2.
+std::string row_text(const NameRec& r, bool address_view) {
+  std::string row(LIST_WIDTH, ' ');
+  auto place = [&](int col, const std::string& text, size_t width) {
+    row.replace(size_t(col - LIST_COL), width, pad(text, width));
+  };
+  place(3, list_name(r), 28);
+  place(33, address_view ? r.NAM_ADDR1 : right(work_phone(r), 20), 20);
+  place(55, address_view ? r.NAM_CITY : right(clip(r.NAM_HMPH), 15), 15);
+  place(71, r.NAM_ST, 2);
+  place(74, r.NAM_ZIP, 5);
+  return row;
+}
+
+class Browse {
+ public:
+  Browse(Session& s, Window& w)
+      : s_(s), w_(w), category_mode_(s.MEM_BROWSE == 2), entry_action_(s.ACTION) {}
+
+  void run() {
+    s_.MEM_STATUS = std::string(30, ' ');
+    draw_frame();
+    set_order();
+    fill_page();
+    while (!quit_) {
+      s_.ACTION = entry_action_;
+      target_ = 0;
+      show_top_lines();
+      if (page_.empty()) {
+        if (!add_to_empty_list()) return;
+        continue;
+      }
+      show_bar();
+      w_.cursor(2, FIND_COL + int(find_.size()));
+      w_.show_cursor(true);
+      if (!act(read_key(s_, "SH_NAMES"))) return;
+    }
+  }
+
+ private:
+  bool address_view() const { return s_.set.SET_VIEW == 1; }
+  int filled() const { return int(page_.size()); }
+
+  // --- the screen -------------------------------------------------------------------
+
+  void draw_frame() {
+    const std::string arrows{glyph::DOWN, glyph::UP};
+    const std::string enter{glyph::ENTER, glyph::ENTER_TAIL};
+    w_.put(2, 3, "Find:");
+    w_.hline(3);
+    w_.put(23, 3, "Ins");
+    w_.put(23, 7, "Add");
+    w_.put(23, 16, arrows);
+    w_.put(23, 19, "Select");
+    w_.put(23, 27, "Home");
+    w_.put(23, 32, "Top");
+    w_.put(23, 40, "Del");
+    w_.put(23, 44, "Delete");
+    w_.put(23, 55, enter);
+    w_.put(23, 58, "Change");
+    w_.put(23, 70, "PgDn/PgUp");
+    w_.put(24, 3, "F2");
+    w_.put(24, 6, "Envelope");
+    w_.put(24, 16, "F3");
+    w_.put(24, 19, "Label");
+    w_.put(24, 27, "F7");
+    w_.put(24, 40, "F8");
+    if (category_mode_) {
+      w_.put(24, 55, "F9");
+      w_.put(24, 58, "Initialize");
+    }
+    w_.put(24, 70, "F10");
+    w_.put(24, 74, "Dial");
+    w_.put(4, 71, "ST");
+    w_.put(4, 75, "ZIP");
+    draw_view_headings();
+  }
+
+  void draw_view_headings() {
+    const bool a = address_view();
+    w_.put(4, 35, a ? pad("Address", 18) : right("Work Phone", 18));
+    w_.put(4, 56, a ? pad("City", 13) : right("Home Phone", 13));
+    w_.put(24, 30, pad(a ? "Phones" : "Address", 7));
+  }
+
+  void show_find() { w_.put(2, FIND_COL, pad(find_, FIND_MAX)); }
+
+  // Row 2's status and view, and row 4's count or category, before every key.
+  void show_top_lines() {
+    w_.put(2, 50, pad(s_.MEM_STATUS, 30));
+    if (category_mode_) {
+      w_.put(2, 38, pad("View: " + s_.set.SET_CAT, 7));
+      w_.put(4, 2, pad("(" + clip(CAT_LKUP(s_)) + ")", 32));
+    } else {
+      w_.put(2, 38, pad("Names", 7));
+      w_.put(4, 2, pad(right(std::to_string(s_.names.count()), 7) + " names on file", 32));
+    }
+  }
+
+  void draw_row(int row, const NameRec& r) {
+    w_.put(LIST_TOP + row - 1, LIST_COL, row_text(r, address_view()));
+  }
+
+  void blank_rows_from(int row) {
+    for (int r = row; r <= PAGE; ++r) w_.clear_row(LIST_TOP + r - 1, LIST_COL, LIST_WIDTH);
+  }
+
+  void show_bar() {
+    const uint8_t bar = attr(BLACK, LIGHTGRAY);
+    for (int r = 1; r <= PAGE; ++r)
+      for (int c = LIST_COL; c < LIST_COL + LIST_WIDTH; ++c)
+        s_.scr.at(LIST_TOP + r - 1, c).attr = r == bar_ ? bar : w_.colour();
+  }
+
+  // --- reading the store ------------------------------------------------------------
+
+  // Name order starts at the top; ZIP order starts at the first name with a ZIP, so the
+  // names without one lie above the top and are reached only by moving up.
+  void set_order() {
+    s_.names.set_order(zip_order_ ? Order::Zip : Order::Name);
+    if (zip_order_) {
+      NameRec past_blank_zips;
+      past_blank_zips.NAM_LAST = pad(std::string(17, '\xff'), 33);
+      past_blank_zips.NAM_FRST = pad(std::string(5, '\xff'), 20);
+      s_.names.seek(past_blank_zips);
+    }
+    w_.put(2, 22, pad(zip_order_ ? "(ZIP Order)" : "(Name Order)", 12));
+    w_.put(24, 43, pad(zip_order_ ? "Name Order" : "ZIP Order", 10));
+  }
+
+  bool member(const NameRec& r) const {
+    return blank(s_.set.SET_CAT) || r.NAM_CATS.find(s_.set.SET_CAT[0]) != std::string::npos;
+  }
+
+  // The next name of the list into r; false at the end, or when the user stopped a
+  // category scan (quit_).
+  bool next_name(NameRec& r) {
+    for (;;) {
+      if (!s_.names.next(r)) return false;
+      if (!category_mode_) return true;
+      ESC_CHEK(s_);
+      if (s_.MEM_ANSWER == "Y") {
+        quit_ = true;
+        return false;
+      }
+      if (member(r)) return true;
+    }
+  }
+
+  // One record back, so that the next read takes the record the position stood on.
+  void step_back() {
+    if (s_.names.skip(-1) == 0) s_.names.top();
+  }
+
+  // Back n records from the record the position stands on, or to the top when fewer precede.
+  void step_back_or_top(int n) {
+    if (s_.names.skip(-n) < n) s_.names.top();
+  }
+
+  // The 17 names from the position on; the bar goes to the target's row when it is on the
+  // page, else keeps its row.
+  void fill_page() {
+    int bar = bar_;
+    page_.clear();
+    NameRec r;
+    while (filled() < PAGE && next_name(r)) {
+      page_.push_back(entry_of(r, s_.names.pointer()));
+      draw_row(filled(), r);
+      if (page_.back().ptr == target_) bar = filled();
+    }
+    bar_ = std::clamp(bar, 1, std::max(filled(), 1));
+    s_.nam.clear();
+    blank_rows_from(filled() + 1);
+  }
+
+  // The position goes back to the last row's record after a move that read elsewhere.
+  void return_to_last_row() {
+    NameRec r;
+    if (!page_.empty()) s_.names.get(page_.back().ptr, r);
+  }
+
+  void read_selected() { s_.names.get(page_[size_t(bar_ - 1)].ptr, s_.nam); }
+
+  // --- keys -------------------------------------------------------------------------
+
+  void clear_find() {
+    find_.clear();
+    find_changed_ = false;
+    show_find();
+  }
+
+  void type_find(uint8_t c) {
+    if (find_.size() < FIND_MAX) find_ += char(c);
+    else s_.scr.beep();
+    find_changed_ = true;
+    bar_ = 1;
+    show_find();
+  }
+
+  void backspace_find() {
+    if (!find_.empty()) find_.pop_back();
+    find_changed_ = true;
+    bar_ = 1;
+    show_find();
+  }
+
+  // Returns false when the browse is to be left.
+  bool act(Key k) {
+    if (k.code == K::Char) {
+      type_find(k.ch);
+      return true;
+    }
+    if (k.code == K::Backspace) {
+      backspace_find();
+      return true;
+    }
+    const bool moves_bar = k.code == K::Up || k.code == K::Down || k.code == K::Home || k.code == K::End;
+    const bool enter_on_top = k.code == K::Enter && bar_ == 1;
+    if (enter_on_top && find_changed_ && !find_.empty()) {
+      find();
+      return true;
+    }
+    if (!moves_bar) clear_find();
+    switch (k.code) {
+      case K::Up: up(); break;
+      case K::Down: down(); break;
+      case K::Home: bar_ = 1; break;
+      case K::End: bar_ = filled(); break;
+      case K::PgDn: page_down(); break;
+      case K::PgUp: if (!category_mode_) page_up(); break;
+      case K::CtrlPgUp: to_top(); break;
+      case K::CtrlPgDn: to_end(); break;
+      case K::Ins: add(); break;
+      case K::Enter:
+      case K::ShiftEnter: change(); break;
+      case K::Del: remove(); break;
+      case K::F2: print_selected(ENVELOPE_JOB); break;
+      case K::F3: print_selected(LABEL_JOB); break;
+      case K::F6: SHOW_CAT(s_); break;
+      case K::F7: switch_view(); break;
+      case K::F8: switch_order(); break;
+      case K::F9: if (category_mode_) choose_category(); break;
+      case K::F10: dial(); break;
+      case K::Esc:
+      case K::ShiftEsc: return false;
+      default: break;
+    }
+    return !quit_;
+  }
+
+  void find() {
+    NameRec probe;
+    if (zip_order_) probe.NAM_ZIP = pad(find_, 10);
+    else probe.NAM_LAST = pad(clip(find_), 33);
+    s_.names.seek(probe);
+    NameRec r;
+    if (!s_.names.next(r)) {  // beyond the last name: the last name
+      s_.names.bottom();
+      s_.names.prev(r);
+    }
+    target_ = s_.names.pointer();
+    step_back();
+    fill_page();
+    find_changed_ = false;
+  }
+
+  void up() {
+    if (bar_ > 1) {
+      --bar_;
+      return;
+    }
+    if (category_mode_) return;
+    NameRec r;
+    s_.names.get(page_.front().ptr, r);
+    if (s_.names.prev(r)) {
+      w_.scroll(LIST_TOP, LIST_COL, PAGE, LIST_WIDTH, -1);
+      draw_row(1, r);
+      page_.insert(page_.begin(), entry_of(r, s_.names.pointer()));
+      if (filled() > PAGE) page_.pop_back();
+    }
+    return_to_last_row();
+  }
+
+  void down() {
+    if (bar_ < filled()) {
+      ++bar_;
+      return;
+    }
+    if (filled() < PAGE) return;
+    NameRec r;
+    if (!next_name(r)) return;
+    w_.scroll(LIST_TOP, LIST_COL, PAGE, LIST_WIDTH, 1);
+    draw_row(PAGE, r);
+    page_.erase(page_.begin());
+    page_.push_back(entry_of(r, s_.names.pointer()));
+  }
+
+  void page_down() {
+    NameRec r;
+    if (!next_name(r)) {
+      bar_ = filled();
+      return;
+    }
+    step_back();
+    fill_page();
+  }
+
+  void page_up() {
+    NameRec r;
+    s_.names.get(page_.front().ptr, r);
+    // The page before ends just above the first row: 17 names back from the one before it.
+    const int moved = s_.names.skip(-(PAGE + 1));
+    if (moved == 0) {
+      bar_ = 1;
+      return_to_last_row();
+      return;
+    }
+    if (moved < PAGE + 1) s_.names.top();
+    fill_page();
+  }
+
+  void to_top() {
+    set_order();
+    bar_ = 1;
+    fill_page();
+  }
+
+  void to_end() {
+    bar_ = filled();
+    if (category_mode_ || s_.names.eof()) return;
+    s_.names.bottom();
+    step_back_or_top(PAGE + 1);
+    fill_page();
+  }
+
+  // Runs the form; true when it stored something.
+  bool form(int action) {
+    s_.ACTION = action;
+    UPDT_NME(s_);
+    return s_.ACTION == 0;
+  }
+
+  // After a form stored a name: the page from that name's key, the bar on the name.
+  void refill_at(int64_t ptr) {
+    target_ = ptr;
+    s_.names.seek(s_.nam);
+    fill_page();
+  }
+
+  void add() {
+    s_.nam.clear();
+    if (form(1)) refill_at(s_.names.pointer());
+    else return_to_last_row();
+  }
+
+  void change() {
+    const int64_t ptr = page_[size_t(bar_ - 1)].ptr;
+    read_selected();
+    if (form(2)) refill_at(ptr);
+    else return_to_last_row();
+  }
+
+  // The page is rebuilt from the name that headed it, or from the one that followed it
+  // when that was the name deleted.
+  void remove() {
+    read_selected();
+    if (!form(3)) {
+      return_to_last_row();
+      return;
+    }
+    const Entry& top = page_.front();
+    NameRec probe;
+    probe.NAM_LAST = pad(top.last17, 33);
+    probe.NAM_FRST = pad(top.frst5, 20);
+    probe.NAM_ZIP = top.zip;
+    s_.names.seek(probe);
+    fill_page();
+  }
+
+  void print_selected(Job job) {
+    if (!job) return;
+    read_selected();
+    s_.MEM_PRTMODE = 1;
+    job(s_);
+    return_to_last_row();
+  }
+
+  void dial() {
+    read_selected();
+    AUTODIAL(s_);
+    return_to_last_row();
+  }
+
+  // An empty list opens the add form; declining it leaves the browse.
+  bool add_to_empty_list() {
+    s_.nam.clear();
+    if (!form(1)) return false;
+    target_ = s_.names.pointer();
+    set_order();
+    fill_page();
+    return !quit_;
+  }
+
+  void switch_view() {
+    s_.setup_file.read(s_.set);
+    s_.set.SET_VIEW = address_view() ? 0 : 1;
+    s_.setup_file.write(s_.set);
+    draw_view_headings();
+    if (category_mode_) {
+      set_order();
+      bar_ = 1;
+    } else {
+      NameRec r;
+      s_.names.get(page_.front().ptr, r);
+      step_back();
+    }
+    fill_page();
+  }
+
+  void switch_order() {
+    zip_order_ = !zip_order_;
+    set_order();
+    bar_ = 1;
+    fill_page();
+  }
+
+  void choose_category() {
+    const std::string before = s_.set.SET_CAT;
+    PARMS(s_);
+    s_.setup_file.read(s_.set);
+    if (s_.set.SET_CAT == before) return;
+    set_order();
+    bar_ = 1;
+    fill_page();
+  }
+
+  Session& s_;
+  Window& w_;
+  const bool category_mode_;
+  const int entry_action_;
+  bool zip_order_ = false;
+  std::vector<Entry> page_;
+  int bar_ = 1;
+  std::string find_;
+  bool find_changed_ = false;
+  int64_t target_ = 0;
+  bool quit_ = false;  // "Y" to a quit check during a category scan
+};
+
+}  // namespace
+
+void SHOW_NME(Session& s) {
+  Window w(s.scr, 1, 1, ROWS, COLS, attr(WHITE, BLUE), Border::Double);
+  Browse(s, w).run();
+}
+
+}  // namespace q

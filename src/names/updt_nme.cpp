@@ -1,0 +1,238 @@
+// The name form "Update Name": adds names one after another, changes or deletes one.
+#include "categories/categories.h"
+#include "data/dates.h"
+#include "data/session.h"
+#include "data/text.h"
+#include "dialing/autodial.h"
+#include "names/names.h"
+#include "platform/clock.h"
+#include "platform/names_store.h"
+#include "platform/screen.h"
+#include "printing/address.h"
+#include "shell/confirm.h"
+#include "shell/form.h"
+
+namespace q {
+
+namespace {
+
+enum Stop {
+  FIRST = 1, TITLE, FRST, LAST, WKPH, EXT, HMPH, ADDR1, ADDR2, ADDR3, CITY, ST, ZIP, CATS, SALN,
+  CMTS, STORE, DELETE_PROMPT
+};
+
+std::string mode_message(int action) {
+  switch (action) {
+    case 1: return "Record will be Added";
+    case 2: return "Record will be Changed";
+    case 3: return "Press Enter to Delete";
+    default: return "";
+  }
+}
+
+void draw_screen(Window& w) {
+  const std::string arrows{glyph::DOWN, glyph::UP};
+  const std::string mark = "<" + std::string(9, '-') + " Book size " + std::string(10, '-') + ">";
+  w.put(2, 35, "Update Name");
+  w.put(2, 58, "Last Update:");
+  w.put(5, 6, "Title (Mr., etc):");
+  w.put(5, 39, "First Name(s):");
+  w.put(6, 13, "(Note: Leave Title and First Name blank for a business)");
+  w.put(8, 4, "Last or Business Name:");
+  w.put(10, 4, "Work Phone:");
+  w.put(10, 33, "Ext:");
+  w.put(10, 49, "Home Phone:");
+  w.put(12, 7, "Address:");
+  w.put(15, 10, "City:");
+  w.put(15, 36, "State/Province:");
+  w.put(15, 56, "ZIP/Country:");
+  w.put(17, 4, "Categories:");
+  w.put(17, 40, "Salutation:");
+  w.put(19, 8, "Notes:");
+  w.put(21, 15, mark + mark);
+  w.hline(22);
+  w.put(23, 6, arrows);
+  w.put(23, 9, "Select");
+  w.put(23, 37, "Shift<Enter>");
+  w.put(23, 50, "Update");
+  w.put(23, 61, "Shift<Esc>");
+  w.put(23, 72, "Quit");
+  w.put(24, 6, "F5");
+  w.put(24, 9, "Skip");
+  w.put(24, 19, "F6");
+  w.put(24, 22, "Categories");
+  w.put(24, 37, "F7");
+  w.put(24, 40, "Show Formats");
+  w.put(24, 61, "F10");
+  w.put(24, 65, "Dial");
+}
+
+// The key fields of a name: what the browse positions on after adds.
+struct KeyFields {
+  std::string last17, frst5, zip;
+};
+
+class NameForm {
+ public:
+  NameForm(Session& s, Window& w) : s_(s), w_(w), f_(s, w, "UP_NAME") {}
+
+  void run() {
+    s_.MEM_STATUS = std::string(30, ' ');
+    w_.put(2, 3, std::string(15, ' '));
+    declare_fields();
+    f_.before_wait = [this] {
+      w_.put(3, 26, centre(clip(s_.MEM_MESSAGE), 30));
+      w_.put(2, 71, mmddyy(s_.nam.NAM_UPDT));
+    };
+    f_.hotkey = [this](int, Key k) { return hot_key(k); };
+    f_.rule = [this](int n, Key k) {
+      s_.MEM_MESSAGE = mode_message(s_.ACTION);
+      return rule(n, k);
+    };
+    f_.run();
+    finish();
+  }
+
+ private:
+  // A character typed in insert mode into a full field would push its last character out:
+  // it beeps instead, so nothing typed is lost.
+  std::function<bool(uint8_t)> room_for(const std::string& value) {
+    return [this, &value](uint8_t) { return !s_.insert_mode || value.empty() || value.back() == ' '; };
+  }
+
+  void field(int row, int col, int width, std::string& value, const char* help = "",
+             bool upper = false, int lines = 1) {
+    f_.add({.row = row, .col = col, .width = width, .value = &value, .upper = upper,
+            .help = help, .lines = lines, .allow = room_for(value)});
+  }
+
+  void declare_fields() {
+    NameRec& n = s_.nam;
+    f_.add_stop();
+    field(5, 24, 12, n.NAM_TITLE);
+    field(5, 54, 20, n.NAM_FRST, "NAM_FRST");
+    field(8, 27, 33, n.NAM_LAST, "NAM_LAST");
+    field(10, 16, 15, n.NAM_WKPH, "NAM_PH");
+    field(10, 38, 4, n.NAM_EXT, "NAM_PH");
+    field(10, 61, 15, n.NAM_HMPH, "NAM_PH");
+    field(12, 16, 33, n.NAM_ADDR1, "NAM_ADDR");
+    field(13, 16, 33, n.NAM_ADDR2, "NAM_ADDR");
+    field(14, 16, 33, n.NAM_ADDR3, "NAM_ADDR");
+    field(15, 16, 18, n.NAM_CITY, "NAM_CITY");
+    field(15, 52, 2, n.NAM_ST, "NAM_ST", true);
+    field(15, 69, 10, n.NAM_ZIP, "NAM_ZIP", true);
+    field(17, 16, 8, n.NAM_CATS, "NAM_CATS", true);
+    field(17, 52, 20, n.NAM_SALN, "NAM_SALN");
+    field(19, 15, 64, n.NAM_CMTS, "NAM_CMTS", false, 2);
+    f_.add_stop();
+    f_.add({.waits = true});
+  }
+
+  Hot hot_key(Key k) {
+    switch (k.code) {
+      case K::F5: return Hot::Complete;  // the field rules decide where it skips to
+      case K::F6: SHOW_CAT(s_); return Hot::Handled;
+      case K::F7: ADDR_FMT(s_); return Hot::Handled;
+      case K::F10: AUTODIAL(s_); return Hot::Handled;
+      default: return Hot::Ignored;
+    }
+  }
+
+  Step refuse(const char* message) {
+    s_.scr.beep();
+    s_.MEM_MESSAGE = message;
+    return stay();
+  }
+
+  Step rule(int n, Key k) {
+    const bool f5 = k.code == K::F5;
+    switch (n) {
+      case FIRST:
+        if (k.code == K::Esc) return leave();
+        return s_.ACTION == 3 ? go_to(DELETE_PROMPT) : next();
+      case TITLE: return f5 ? go_to(LAST) : next();
+      case LAST:
+        if (blank(s_.nam.NAM_LAST)) return refuse("NAME required");
+        if (s_.nam.NAM_LAST[0] == ' ') return refuse("No spaces in front of NAME");
+        return f5 ? go_to(ADDR1) : next();
+      case ADDR1: return f5 ? go_to(CITY) : next();
+      case CITY: return f5 ? go_to(CATS) : next();
+      case CATS:
+        s_.MEM_CATS = s_.nam.NAM_CATS;
+        CAT_EDIT(s_);  // beeps and sets the message itself
+        if (s_.MEM_CATOK == 0) return stay();
+        return f5 ? go_to(CMTS) : next();
+      case STORE: return store();
+      case DELETE_PROMPT:
+        if (k.code == K::Enter || k.code == K::ShiftEnter) return go_to(STORE);
+        if (k.code == K::Esc) return leave();
+        s_.scr.beep();
+        return stay();
+      default: return next();
+    }
+  }
+
+  Step store() {
+    NameRec& n = s_.nam;
+    const Now now = s_.clock.now();
+    n.NAM_UPDT = day_number(now.year, now.month, now.day);
+    const bool ok = s_.ACTION == 1 ? s_.names.add(n) : s_.ACTION == 2 ? s_.names.put(n) : s_.names.del();
+    if (!ok) {
+      fatal_error(s_, s_.names.error());
+      // Nothing was stored: a change or delete returns as not done, an add keeps the name
+      // on the form to store again or leave.
+      return s_.ACTION == 1 ? go_to(TITLE) : leave();
+    }
+    if (s_.ACTION != 1) {
+      s_.ACTION = 0;
+      return leave();
+    }
+    last_added_ = {n.NAM_LAST17(), n.NAM_FRST5(), n.NAM_ZIP};
+    start_next_name();
+    ++added_;
+    w_.put(2, 3, pad("# Added: " + std::to_string(added_), 15));
+    f_.show();
+    return go_to(TITLE);
+  }
+
+  // The next name starts blank, or with the previous name's address when setup asks for it.
+  void start_next_name() {
+    NameRec& n = s_.nam;
+    if (s_.set.SET_PRIOR == "Y") {
+      const NameRec blank_rec;
+      n.NAM_TITLE = blank_rec.NAM_TITLE;
+      n.NAM_FRST = blank_rec.NAM_FRST;
+      n.NAM_LAST = blank_rec.NAM_LAST;
+      n.NAM_WKPH = blank_rec.NAM_WKPH;
+      n.NAM_EXT = blank_rec.NAM_EXT;
+      n.NAM_UPDT = 0;
+    } else {
+      n.clear();
+    }
+  }
+
+  // After adds the caller finds the last name added by its key fields.
+  void finish() {
+    if (added_ == 0) return;
+    s_.ACTION = 0;
+    s_.nam.NAM_LAST.replace(0, 17, last_added_.last17);
+    s_.nam.NAM_FRST.replace(0, 5, last_added_.frst5);
+    s_.nam.NAM_ZIP = last_added_.zip;
+  }
+
+  Session& s_;
+  Window& w_;
+  Form f_;
+  int added_ = 0;
+  KeyFields last_added_;
+};
+
+}  // namespace
+
+void UPDT_NME(Session& s) {
+  Window w(s.scr, 1, 1, ROWS, COLS, attr(WHITE, BLUE), Border::Double);
+  draw_screen(w);
+  NameForm(s, w).run();
+}
+
+}  // namespace q
