@@ -18,11 +18,31 @@ int Form::add(Field f) {
   return int(fields_.size());
 }
 
+namespace {
+std::string without_leading_blanks(std::string_view s) {
+  size_t i = s.find_first_not_of(' ');
+  return i == std::string_view::npos ? std::string() : std::string(s.substr(i));
+}
+}  // namespace
+
+std::string number_text(long value, int width) {
+  std::string digits = std::to_string(value);
+  if (value < 0 || int(digits.size()) > width) return std::string(size_t(width), '*');
+  return right(digits, size_t(width));
+}
+
+std::optional<long> number_value(std::string_view text) {
+  std::string t = clip(without_leading_blanks(text));
+  if (t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  return t.empty() ? 0 : std::stol(t);
+}
+
 void Form::draw(int n, bool active) {
   const Field& f = fields_[size_t(n - 1)];
   if (f.width == 0 || !f.value) return;
   uint8_t a = active ? active_attr : field_attr;
   std::string v = pad(*f.value, size_t(f.width * f.lines));
+  if (f.numeric && !active) v = right(clip(without_leading_blanks(v)), size_t(f.width));
   for (int i = 0; i < f.lines; ++i)
     w_.put(f.row + i, f.col, v.substr(size_t(i * f.width), size_t(f.width)), a);
 }
@@ -123,9 +143,10 @@ Form::Edit Form::edit(int n, Key& completing) {
   Field& f = fields_[size_t(n - 1)];
   std::string& v = *f.value;
   const size_t total = size_t(f.width * f.lines);
-  v = pad(v, total);
+  v = pad(f.numeric ? without_leading_blanks(v) : v, total);
   const std::string original = v;
   size_t pos = 0;
+  bool arrived = true;  // no key taken yet in this visit
   for (;;) {
     draw(n, true);
     w_.cursor(f.row + int(pos) / f.width, f.col + int(pos) % f.width);
@@ -133,14 +154,18 @@ Form::Edit Form::edit(int n, Key& completing) {
     s_.scr.insert_cursor(s_.insert_mode);
     if (before_wait) before_wait();
     Key k = read_key(s_, f.help.empty() ? help_ : f.help);
+    const bool first_key = arrived;
+    arrived = false;
     switch (k.code) {
       case K::Char: {
         uint8_t c = k.ch;
         if (f.upper) c = uint8_t(upper(char(c)));
-        if (f.allow && !f.allow(c)) {
+        if ((f.allow && !f.allow(c)) || (f.numeric && (c < '0' || c > '9'))) {
           s_.scr.beep();
+          arrived = first_key;
           break;
         }
+        if (f.numeric && first_key) v.assign(total, ' ');
         if (s_.insert_mode) {
           v.insert(pos, 1, char(c));
           v.resize(total);
@@ -183,6 +208,7 @@ Form::Edit Form::edit(int n, Key& completing) {
         if (v != original) {  // Esc first undoes the typing, then walks back
           v = original;
           pos = 0;
+          arrived = true;
           break;
         }
         draw(n, false);

@@ -7,7 +7,9 @@
 // completed or a stop is reached; the engine does the editing and the moving.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/keys.h"
@@ -26,7 +28,25 @@ struct Field {
   int lines = 1;               // a long text shown as lines of `width` (the notes)
   std::function<bool(uint8_t)> allow;  // per-keystroke check; a refused character beeps
   bool waits = false;          // an invisible stop that waits for one key
+  // A number typed as digits: shown right-aligned, edited from the left, and the first digit
+  // typed on arrival replaces the old number rather than overwriting one digit of it.
+  bool numeric = false;
 };
+
+// The text of a number in a numeric field `width` wide: right-aligned, or asterisks when
+// it does not fit (a value written by another program), which no check takes as a number.
+std::string number_text(long value, int width);
+// The number a numeric field holds: a blank field is 0; anything but digits is no number.
+std::optional<long> number_value(std::string_view text);
+// Takes the number typed into a numeric field into `to` when `allowed` accepts it; false
+// (and `to` unchanged) otherwise.
+template <class T, class Allowed>
+bool take_number(const std::string& text, T& to, Allowed allowed) {
+  std::optional<long> v = number_value(text);
+  if (!v || !allowed(*v)) return false;
+  to = T(*v);
+  return true;
+}
 
 enum class Go { Default, Next, Stay, Goto, Leave };
 

@@ -1,0 +1,30 @@
+// The setup screens: "Setup 1" (printer, modem, labels, salutations, name entry), its
+// "Custom Printer Control Codes" window, and "Setup 2" (envelopes, return address, pocket
+// address book). Each screen starts from the record on file and writes the whole record
+// back when it is completed; a screen that is quit leaves its edits in memory only, until
+// the calling menu reads the file again.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace q {
+
+struct Session;
+class Window;
+
+void SETUP(Session& s);
+void SETUP_3A(Session& s);
+void SETUP_2(Session& s);
+
+// Shared by the setup screens.
+namespace setup_screen {
+// The full-screen frame with its title and the "Shift<Enter> Update  Shift<Esc> Quit" legend.
+void draw_frame(Window& w);
+// A one-character answer that is one of `allowed` (a blank counts only when listed).
+bool one_of(const std::string& answer, std::string_view allowed);
+// The last stop: writes the record over the one on file. A failed write stops in the
+// fatal-error window; continuing from it completes the screen all the same.
+void write_record(Session& s);
+}  // namespace setup_screen
+
+}  // namespace q
