@@ -1,17 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-#include <utility>
-
 #include "data/text.h"
 #include "names/names.h"
 #include "platform/names_store.h"
 #include "platform/setup_file.h"
+#include "names/screen_text.h"
 #include "support/harness.h"
 
 namespace q {
 namespace {
 
+using test::layout;
 using test::Rig;
 
 constexpr int LIST_TOP = 5;
@@ -30,12 +29,6 @@ int bar_row(const Rig& r) {
   return 0;
 }
 std::string find_text(const Rig& r) { return r.at(2, 9, 10); }
-// Columns 2 to 79 of a row holding the given texts at the given columns.
-std::string layout(std::initializer_list<std::pair<int, std::string>> parts) {
-  std::string row(80, ' ');
-  for (const auto& [col, text] : parts) row.replace(size_t(col - 1), text.size(), text);
-  return row.substr(1, 78);
-}
 std::vector<std::string> numbered(int from, int to) {
   std::vector<std::string> v;
   for (int i = from; i <= to; ++i) v.push_back("N" + std::string(i < 10 ? "0" : "") + std::to_string(i));
