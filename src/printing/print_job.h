@@ -1,0 +1,96 @@
+// A print job: the device named in setup (SET_DVNM) opened for one job, blocks of lines
+// written to it in one of two framings, control strings, the paged layout of the list
+// reports, and the fault prompt when the device fails.
+//
+// A job is used like this:
+//   PrintJob job(s, page);                       // opens; a list report prints its header
+//   Selection names(s, Order::Name);
+//   while (names.next() && !job.stopped()) job.block(entry(s));
+//   job.close();                                 // also after a stop
+// close() finishes the last page, completes the output and tells MEM_STATUS where it went.
+// A job that is left by an exception (the program is ending) releases the device unfinished.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/print_device.h"
+
+namespace q {
+
+struct Session;
+struct SetupRec;
+
+// List reports, rolodex cards and the address book print each line as its text, LF, CR;
+// labels, envelopes and custom labels as LF, CR, its text, CR.
+enum class Framing { List, Label };
+
+// The page layout of a list report. The header is built afresh for every page, after
+// MEM_PAGENO was raised for it; its lines do not count against the body length.
+struct PageFormat {
+  int body_lines = 0;
+  std::function<std::vector<std::string>()> header;
+};
+
+class PrintJob {
+ public:
+  // Opens the device for a job of labels, envelopes, rolodex cards or the address book.
+  // `control_width` is the width control strings are padded to (20 or 11).
+  PrintJob(Session& s, Framing framing, int control_width, PrintDevices* devices = nullptr);
+  // Opens the device for a list report, sets MEM_PAGENO to 0 and prints the first header.
+  PrintJob(Session& s, PageFormat page, PrintDevices* devices = nullptr);
+  ~PrintJob();
+  PrintJob(const PrintJob&) = delete;
+  PrintJob& operator=(const PrintJob&) = delete;
+
+  // A block of lines, each already at its full width. In a list report a block that would
+  // overrun the page body goes whole onto the next page.
+  void block(const std::vector<std::string>& lines);
+  // A control string: blank-padded to the control width, then CR.
+  void control(std::string_view code);
+  // The form-feed block that ejects a sheet or an envelope: FF, CR, CR.
+  void form_feed();
+  // The Esc check before a name: true when the user confirmed stopping the job, or when a
+  // device fault was ignored and nothing more would reach the device.
+  bool stopped();
+  // Finishes the last page of a list report and completes the output.
+  void close();
+
+ private:
+  PrintJob(Session& s, Framing framing, int control_width, std::optional<PageFormat> page,
+           PrintDevices* devices);
+  void open(PrintDevices& devices);
+  void send(std::string_view bytes);
+  void fault(const std::string& error);
+  void start_page();
+  void finish_page();
+  std::string where_it_went() const;
+
+  Session& s_;
+  Framing framing_;
+  int control_width_;
+  std::optional<PageFormat> page_;
+  int body_used_ = 0;  // body lines printed on the current page
+  PrintTarget target_;
+  bool fell_back_ = false;  // the named device could not be opened
+  bool dropped_ = false;    // a fault was ignored: the rest of the job goes nowhere
+  bool closed_ = false;
+  std::unique_ptr<PrintDevice> device_;
+};
+
+// The printer type the control strings follow: SET_PRTYPE, where any value but 1 to 4 (a
+// setup file written elsewhere) is taken as 3, the plain ASCII dot matrix.
+int printer_type(const SetupRec& set);
+// The control strings that start and end a job of mailing labels, by label format and
+// printer type; only formats 1, 6 and 7 have any. A custom code left blank sends nothing.
+std::vector<std::string> label_start_codes(const SetupRec& set);
+std::vector<std::string> label_end_codes(const SetupRec& set);
+// The control strings that start envelopes and end envelopes and custom labels: landscape
+// and back to portrait on a LaserJet, nothing on the others.
+std::vector<std::string> envelope_start_codes(const SetupRec& set);
+std::vector<std::string> envelope_end_codes(const SetupRec& set);
+
+}  // namespace q
