@@ -1,0 +1,136 @@
+#include "printing/rpt_menu.h"
+
+#include <vector>
+
+#include "categories/categories.h"
+#include "data/session.h"
+#include "data/text.h"
+#include "platform/screen.h"
+#include "platform/setup_file.h"
+#include "setup/setup.h"
+#include "shell/menu_engine.h"
+#include "shell/parms.h"
+
+namespace q {
+
+namespace {
+
+constexpr int kRows = 22, kCols = 59;
+const uint8_t kColour = attr(WHITE, BLUE);
+const uint8_t kKeyColour = attr(YELLOW, BLUE);
+
+const std::vector<MenuItem> kItems = {
+    {10, 8, "Name & Phones", ""},   {10, 35, "Mail Labels", ""},
+    {11, 9, "Address + above", ""}, {11, 35, "Envelopes", ""},
+    {12, 9, "Misc. + above", ""},   {12, 35, "Custom Labels", ""},
+    {13, 9, "Notes + above", ""},   {14, 35, "Rolodex, 2 1/6\"", ""},
+    {15, 8, "Duplicates", ""},      {15, 35, "Rolodex, 3\"", ""},
+    {17, 8, "Address Book", ""},    {17, 34, "Quit", ""},
+};
+
+enum Item {
+  NAME_PHONES, MAIL_LABELS, ADDRESS, ENVELOPES, MISC, CUSTOM_LABELS, NOTES, ROLODEX_SMALL,
+  DUPLICATES, ROLODEX_LARGE, ADDRESS_BOOK, QUIT
+};
+
+// A single-line box around a group of items, its title in the top line.
+void group(Window& w, int top, int left, int bottom, int right, const char* title) {
+  w.screen().box(w.top() + top - 1, w.left() + left - 1, w.top() + bottom - 1,
+                 w.left() + right - 1, Border::Single, w.colour());
+  w.put(top, left + 2, title);
+}
+
+void draw_frame(Window& w) {
+  const std::string arrows{glyph::UP, glyph::DOWN, glyph::RIGHT, glyph::LEFT};
+  const std::string enter{glyph::ENTER, glyph::ENTER_TAIL};
+  w.put(3, 8, "Title:");
+  w.put(4, 5, "Category:");
+  w.put(5, 10, "(change above with");
+  w.put(5, 29, "F9", kKeyColour);
+  w.put(5, 32, "Initialize)");
+  group(w, 8, 5, 18, 28, "Full Page Reports:");
+  group(w, 8, 32, 18, 55, "Special Forms:");
+  w.put(10, 47, "<F7>");
+  w.put(11, 45, "<F8>");
+  w.put(12, 49, "<F8>");
+  w.put(17, 21, "<F8>");
+  w.put(20, 5, arrows, kKeyColour);
+  w.put(20, 10, "Select");
+  w.put(20, 25, enter, kKeyColour);
+  w.put(20, 28, "Begin");
+  w.put(20, 42, "Esc", kKeyColour);
+  w.put(20, 46, "Stop Print");
+  w.put(21, 5, "F6", kKeyColour);
+  w.put(21, 8, "Categories");
+  w.put(21, 25, "F7", kKeyColour);
+  w.put(21, 27, "/");
+  w.put(21, 28, "F8", kKeyColour);
+  w.put(21, 31, "Setup");
+  w.put(21, 42, "F9", kKeyColour);
+  w.put(21, 45, "Initialize");
+}
+
+void show_status(Window& w, const std::string& text) { w.put(2, 29, centre(clip(text), 30)); }
+
+// The menu shows nothing of its own: everything comes afresh from the file and the
+// working variables on every pass, so changes made through F6 to F9 show at once.
+void show_setup(Session& s, Window& w) {
+  s.setup_file.read(s.set);
+  s.MEM_PRTMODE = 2;
+  w.put(3, 15, s.set.SET_TITL);
+  w.put(4, 15, s.set.SET_CAT);
+  w.put(4, 18, CAT_LKUP(s));
+  show_status(w, s.MEM_STATUS);
+}
+
+// Each item sets what its job reads; the jobs themselves (named beside each item) come
+// with the reports, labels, envelopes, rolodex cards and the address book.
+void run_job(Session& s, int item) {
+  switch (item) {
+    case NAME_PHONES: break;                       // PH_LIST
+    case MAIL_LABELS: break;                       // PRT_LBLS
+    case ADDRESS: break;                           // REPT_ADR
+    case ENVELOPES: break;                         // ENVELOPE
+    case MISC: s.MEM_NAMESTYLE = 10; break;        // PRT_REPT
+    case CUSTOM_LABELS: s.MEM_PRTMODE = 3; break;  // ENVELOPE
+    case NOTES: s.MEM_NAMESTYLE = 11; break;       // PRT_REPT
+    case ROLODEX_SMALL: s.MEM_BROWSE = 1; break;   // ROLODEX
+    case DUPLICATES: break;                        // REPT_DUP
+    case ROLODEX_LARGE: s.MEM_BROWSE = 2; break;   // ROLODEX
+    case ADDRESS_BOOK: break;                      // PRT_BOOK
+    default: break;
+  }
+}
+
+}  // namespace
+
+void RPT_MENU(Session& s) {
+  Window w(s.scr, centred_top(kRows), centred_left(kCols), kRows, kCols, kColour,
+           Border::Double, "Print", 4);
+  s.scr.show_cursor(false);
+  s.MEM_STATUS = std::string(30, ' ');
+  draw_frame(w);
+  Menu menu(s, w, kItems, "RPT_MENU", false);
+  int current = 0;
+  for (;;) {
+    show_setup(s, w);
+    MenuChoice c = menu.choose(current);
+    if (c.chosen) {
+      if (current == QUIT) return;
+      show_status(w, "Printing...");
+      run_job(s, current);
+      continue;
+    }
+    switch (c.key.code) {
+      case K::Esc:
+      case K::ShiftEsc: return;
+      case K::F6: SHOW_CAT(s); break;
+      case K::F7: SETUP(s); break;
+      case K::F8: SETUP_2(s); break;
+      case K::F9: PARMS(s); break;
+      default: break;
+    }
+  }
+}
+
+}  // namespace q
