@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "data/text.h"
 #include "dialing/serial_linux.h"
@@ -29,6 +30,19 @@ std::string device_word(const std::string& name) {
   return w;
 }
 
+// A descriptor closed when it goes out of scope.
+struct OwnedFd {
+  int fd = -1;
+  explicit OwnedFd(int fd) : fd(fd) {}
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd() { reset(); }
+  void reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
 size_t write_all(int fd, std::string_view bytes, std::string& error) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -47,16 +61,12 @@ size_t write_all(int fd, std::string_view bytes, std::string& error) {
 class FdDevice : public PrintDevice {
  public:
   explicit FdDevice(int fd) : fd_(fd) {}
-  ~FdDevice() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
   size_t write(std::string_view bytes, std::string& error) override {
-    return write_all(fd_, bytes, error);
+    return write_all(fd_.fd, bytes, error);
   }
   bool finish(std::string& error) override {
-    if (fd_ >= 0) {
-      int fd = fd_;
-      fd_ = -1;
+    if (fd_.fd >= 0) {
+      const int fd = std::exchange(fd_.fd, -1);
       if (::close(fd) != 0) close_error_ = errno_text(errno);
     }
     // A close that failed can't be repeated; asking again gives the same answer.
@@ -65,7 +75,7 @@ class FdDevice : public PrintDevice {
   }
 
  private:
-  int fd_;
+  OwnedFd fd_;
   std::string close_error_;
 };
 
@@ -97,69 +107,71 @@ std::string first_line(int fd) {
   return trimmed(s);
 }
 
-// Runs `lp -o raw` with the spool file as its standard input; its standard output (the
-// request id) goes nowhere, its messages into a temporary file for the fault text.
-bool run_lp(int spool, std::string& error) {
-  int messages = anonymous_file(error);
-  if (messages < 0) return false;
-  int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  int report[2];  // the child writes errno here when lp could not be started
-  if (devnull < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+// Starts `lp -o raw` with the spool file as its standard input, its standard output (the
+// request id) going nowhere and its messages into `messages`. Returns the process, or -1
+// with the reason in `error` when lp could not be started (not installed, say).
+pid_t start_lp(int spool, int messages, std::string& error) {
+  OwnedFd devnull(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  int report[2];  // the child writes errno here when lp can't be run; success closes it
+  if (devnull.fd < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
     error = "lp: " + errno_text(errno);
-    if (devnull >= 0) ::close(devnull);
-    ::close(messages);
-    return false;
+    return -1;
   }
+  OwnedFd report_in(report[0]), report_out(report[1]);
   ::lseek(spool, 0, SEEK_SET);
   char lp[] = "lp", opt[] = "-o", raw[] = "raw";
   char* argv[] = {lp, opt, raw, nullptr};
-  pid_t pid = ::fork();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    error = "lp: " + errno_text(errno);
+    return -1;
+  }
   if (pid == 0) {
     ::dup2(spool, 0);
-    ::dup2(devnull, 1);
+    ::dup2(devnull.fd, 1);
     ::dup2(messages, 2);
     ::execvp("lp", argv);
-    int e = errno;
+    const int e = errno;
     (void)!::write(report[1], &e, sizeof e);
     ::_exit(127);
   }
-  ::close(report[1]);
-  ::close(devnull);
+  report_out.reset();
   int exec_errno = 0;
-  ssize_t got = 0;
-  if (pid > 0) {
-    do got = ::read(report[0], &exec_errno, sizeof exec_errno);
-    while (got < 0 && errno == EINTR);
-  }
-  ::close(report[0]);
+  ssize_t got;
+  do got = ::read(report_in.fd, &exec_errno, sizeof exec_errno);
+  while (got < 0 && errno == EINTR);
+  if (got != sizeof exec_errno) return pid;
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+  error = "lp: " + errno_text(exec_errno);
+  return -1;
+}
+
+// Hands the spooled job to lp and waits for it: only an exit status of 0 counts as sent.
+bool run_lp(int spool, std::string& error) {
+  OwnedFd messages(anonymous_file(error));
+  if (messages.fd < 0) return false;
+  const pid_t pid = start_lp(spool, messages.fd, error);
+  if (pid < 0) return false;
   int status = 0;
-  bool ok = false;
-  if (pid < 0) {
-    error = "lp: " + errno_text(errno);
-  } else {
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    if (got == sizeof exec_errno) error = "lp: " + errno_text(exec_errno);
-    else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ok = true;
-    else if (std::string said = first_line(messages); !said.empty()) error = said;
-    else if (WIFEXITED(status)) error = "lp failed, exit status " + std::to_string(WEXITSTATUS(status));
-    else error = "lp ended by signal " + std::to_string(WTERMSIG(status));
-  }
-  ::close(messages);
-  return ok;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  if (std::string said = first_line(messages.fd); !said.empty()) error = said;
+  else if (WIFEXITED(status)) error = "lp failed, exit status " + std::to_string(WEXITSTATUS(status));
+  else error = "lp ended by signal " + std::to_string(WTERMSIG(status));
+  return false;
 }
 
 // The system printer: the job collects in a spool file and goes to lp when it finishes.
 class LpDevice : public PrintDevice {
  public:
   explicit LpDevice(int spool) : spool_(spool) {}
-  ~LpDevice() override { ::close(spool_); }
   size_t write(std::string_view bytes, std::string& error) override {
-    return write_all(spool_, bytes, error);
+    return write_all(spool_.fd, bytes, error);
   }
-  bool finish(std::string& error) override { return run_lp(spool_, error); }
+  bool finish(std::string& error) override { return run_lp(spool_.fd, error); }
 
  private:
-  int spool_;
+  OwnedFd spool_;
 };
 
 std::unique_ptr<PrintDevice> open_file(const PrintTarget& t, std::string& error) {
