@@ -80,8 +80,9 @@ TEST_F(Comm1Test, TimeOutsAreSecondsRoundedToTicksOrTicksAsGiven) {
     int unit, value;
     uint32_t ticks;
   };
-  const Case cases[] = {{1, 1, 18}, {1, 5, 91}, {1, 59, 1074}, {1, 90, 1074},
-                        {1, 0, 0},  {0, 5, 5},  {0, 300, 300}};
+  const Case cases[] = {{1, 1, 18},    {1, 5, 91},  {1, 59, 1074}, {1, 90, 1074},
+                        {1, 2, 36},    {1, 3, 55},  {1, 0, 0},     {1, -1, 1074},
+                        {0, 5, 5},     {0, 300, 300}};
   std::string buffer(30, ' ');
   comm.ARMCOM(0, buffer);
   for (const Case& c : cases) {
