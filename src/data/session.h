@@ -17,6 +17,7 @@ class CatsStore;
 class SetupFile;
 class Help;
 class SerialPorts;
+class PrintDevices;
 
 // Ending the program from deep inside (Esc in the fatal-error window, "Y" to leave):
 // thrown, and caught by the start-up procedure, which restores the terminal.
@@ -38,6 +39,8 @@ struct Session {
   std::filesystem::path data_dir;
   // The serial ports the dialer uses; null means the system's own serial devices.
   SerialPorts* serial = nullptr;
+  // The print devices; null means the system's own (files, lp, serial lines).
+  PrintDevices* print = nullptr;
 
   // Shared record buffers.
   NameRec nam;

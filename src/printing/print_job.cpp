@@ -67,7 +67,7 @@ PrintJob::PrintJob(Session& s, PageFormat page, PrintDevices* devices)
 PrintJob::PrintJob(Session& s, Framing framing, int control_width,
                    std::optional<PageFormat> page, PrintDevices* devices)
     : s_(s), framing_(framing), control_width_(control_width), page_(std::move(page)) {
-  open(devices ? *devices : system_devices());
+  open(devices ? *devices : s.print ? *s.print : system_devices());
   if (page_) {
     s_.MEM_PAGENO = 0;
     start_page();

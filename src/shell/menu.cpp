@@ -11,6 +11,7 @@
 #include "platform/screen.h"
 #include "shell/confirm.h"
 #include "shell/menu_engine.h"
+#include "printing/rpt_menu.h"
 #include "shell/parms.h"
 
 namespace q {
@@ -40,6 +41,7 @@ void run_item(Session& s, int item) {
     case NAMES_ITEM: s.MEM_BROWSE = 1; break;
     case VIEWS: s.MEM_BROWSE = 2; break;
     case CATEGORIES: SHOW_CAT(s); break;
+    case PRINT: RPT_MENU(s); break;
     case INITIALIZE: PARMS(s); break;
     case HELP: INTRO(s); break;
     default: break;
