@@ -1,0 +1,194 @@
+#include "printing/list_reports.h"
+
+#include <cstdio>
+
+#include "categories/categories.h"
+#include "data/dates.h"
+#include "data/session.h"
+#include "data/text.h"
+#include "names/names.h"
+#include "platform/clock.h"
+#include "printing/address.h"
+#include "printing/selection.h"
+
+namespace q {
+
+namespace {
+
+constexpr size_t TITLE_WIDTH = 30;
+constexpr size_t DESC_WIDTH = 30;
+constexpr size_t NOTES_HALF = 64;
+
+std::string blank_line(size_t width) { return std::string(width, ' '); }
+
+// "Smith, John........................": the name line with a dot leader to 36.
+std::string dotted_name(const std::string& name_line) {
+  std::string text = clip(name_line);
+  text.resize(36, '.');
+  return text;
+}
+
+// One line of "Name & Phones".
+std::string phones_row(Session& s) {
+  NAM_LINE(s);
+  const NameRec& n = s.nam;
+  std::string row = blank_line(79);
+  put(row, 6, dotted_name(s.MEM_NAMELINE));
+  put(row, 43, n.NAM_HMPH);
+  put(row, 59, n.NAM_WKPH);
+  put(row, 75, n.NAM_EXT);
+  return row;
+}
+
+// One half of an "Address + above" block: the address, with the phone labels below it at
+// `phones` (the left edge of the half).
+struct Half {
+  size_t address, phones;
+};
+constexpr Half LEFT{6, 0}, RIGHT{44, 40};
+
+std::vector<std::string> empty_pair() {
+  std::vector<std::string> rows{""};
+  for (int i = 0; i < 5; ++i) rows.push_back(blank_line(77));
+  rows.push_back(blank_line(79));
+  rows.push_back(blank_line(68));
+  return rows;
+}
+
+void put_half(Session& s, std::vector<std::string>& rows, const Half& half) {
+  FMT_LABL(s);
+  const NameRec& n = s.nam;
+  put_address(rows, 1, half.address, s.MEM_LINE);
+  put_labelled(rows[6], half.phones, "Hm:", half.phones + 4, n.NAM_HMPH);
+  put_labelled(rows[6], half.phones + 20, "Wk:", half.phones + 24, n.NAM_WKPH);
+  put_labelled(rows[7], half.phones + 19, "Ext:", half.phones + 24, n.NAM_EXT);
+}
+
+// The five lines of "Misc. + above" beside the address block.
+std::vector<std::string> misc_rows(Session& s) {
+  FMT_LABL(s);
+  const NameRec& n = s.nam;
+  std::vector<std::string> rows{blank_line(79), blank_line(74), blank_line(79), blank_line(67),
+                                blank_line(79)};
+  put_address(rows, 0, 4, s.MEM_LINE);
+  put_labelled(rows[0], 47, "Salutation:", 59, n.NAM_SALN);
+  put_labelled(rows[1], 53, "Home:", 59, n.NAM_HMPH);
+  put_labelled(rows[2], 53, "Work:", 59, n.NAM_WKPH);
+  put(rows[2], 75, n.NAM_EXT);
+  put(rows[3], 50, "Updated:");
+  put(rows[3], 59, pad(mmddyy(n.NAM_UPDT), 8));
+  put_labelled(rows[4], 38, "Title:", 45, n.NAM_TITLE);
+  put_labelled(rows[4], 59, "Categories:", 71, n.NAM_CATS);
+  return rows;
+}
+
+// Each half of the notes that holds anything, as a line of its own.
+void print_notes(PrintJob& job, const NameRec& n) {
+  for (size_t from : {size_t(0), NOTES_HALF}) {
+    const std::string half = n.NAM_CMTS.substr(from, NOTES_HALF);
+    if (blank(half)) continue;
+    std::string row = blank_line(75);
+    put(row, 11, half);
+    job.block({row});
+  }
+}
+
+}  // namespace
+
+std::string long_date(const Now& now) {
+  static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s %02d,%04d", months[now.month - 1], now.day, now.year);
+  return buf;
+}
+
+std::string right_number(int n, size_t places) {
+  const std::string digits = std::to_string(n);
+  return digits.size() >= places ? digits : right(digits, places);
+}
+
+void put(std::string& line, size_t column, std::string_view field) {
+  if (line.size() < column + field.size()) line.resize(column + field.size(), ' ');
+  for (size_t i = 0; i < field.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(field[i]);
+    line[column + i] = c < 32 ? ' ' : char(c);
+  }
+}
+
+void put_labelled(std::string& line, size_t label_column, std::string_view label,
+                  size_t field_column, std::string_view field) {
+  if (blank(field)) return;
+  put(line, label_column, label);
+  put(line, field_column, field);
+}
+
+void put_address(std::vector<std::string>& lines, size_t first, size_t column,
+                 const std::vector<std::string>& address) {
+  for (size_t i = 0; i < 5; ++i) put(lines[first + i], column, address[i]);
+}
+
+PageFormat report_page(Session& s, int body_lines, const HeaderLayout& layout) {
+  std::string title = blank_line(layout.page + 8);
+  put(title, layout.date, long_date(s.clock.now()));
+  put(title, layout.title, centre(clip(s.set.SET_TITL), TITLE_WIDTH));
+  put(title, layout.page, "Page");
+
+  std::string category = blank_line(layout.category + 10 + DESC_WIDTH);
+  if (!blank(s.set.SET_CAT)) put(category, layout.category, "Category:");
+  put(category, layout.category + 10, pad(CAT_LKUP(s), DESC_WIDTH));
+  if (!layout.heading.empty()) put(category, layout.heading_column, layout.heading);
+
+  const size_t number_column = layout.page + 5;
+  const bool spaced = layout.blank_after_title;
+  return PageFormat{body_lines, [&s, title, number_column, spaced, category] {
+                      std::vector<std::string> lines{title};
+                      put(lines[0], number_column, right_number(s.MEM_PAGENO, 3));
+                      if (spaced) lines.push_back("");
+                      lines.push_back(category);
+                      lines.push_back("");
+                      return lines;
+                    }};
+}
+
+void PH_LIST(Session& s) {
+  s.MEM_NAMESTYLE = 20;
+  Selection names(s, Order::Name);
+  PrintJob job(s, report_page(s, 54,
+                              {.date = 4, .title = 27, .page = 71, .category = 4,
+                               .heading = "Home            Work", .heading_column = 45,
+                               .blank_after_title = true}));
+  job.block({});  // a lone CR before the first entry
+  while (names.next() && !job.stopped()) job.block({phones_row(s)});
+  job.close();
+}
+
+void REPT_ADR(Session& s) {
+  s.MEM_NAMESTYLE = 20;
+  Selection names(s, Order::Name);
+  PrintJob job(s, report_page(s, 55, {.date = 0, .title = 25, .page = 71, .category = 0}));
+  while (names.next() && !job.stopped()) {
+    std::vector<std::string> rows = empty_pair();
+    put_half(s, rows, LEFT);
+    if (names.next()) {
+      if (job.stopped()) break;  // a stop prints nothing more, not even the left half
+      put_half(s, rows, RIGHT);
+    }
+    job.block(rows);
+  }
+  job.close();
+}
+
+void PRT_REPT(Session& s) {
+  const bool with_notes = s.MEM_NAMESTYLE == 11;
+  Selection names(s, Order::Name);
+  PrintJob job(s, report_page(s, 55, {.date = 4, .title = 26, .page = 68, .category = 4}));
+  while (names.next() && !job.stopped()) {
+    job.block(misc_rows(s));
+    if (with_notes) print_notes(job, s.nam);
+    job.block({""});
+  }
+  job.close();
+}
+
+}  // namespace q
