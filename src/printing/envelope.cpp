@@ -1,0 +1,102 @@
+#include "printing/envelope.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data/session.h"
+#include "data/text.h"
+#include "printing/address.h"
+#include "printing/list_reports.h"
+#include "printing/print_job.h"
+#include "printing/selection.h"
+
+namespace q {
+
+namespace {
+
+constexpr int kControlWidth = 11;
+constexpr size_t kLineWidth = 79;
+constexpr size_t kWideLineWidth = 99;  // an address indented past column 46
+constexpr int kWideIndent = 46;
+constexpr size_t kBlockLines = 5;
+
+// Where the two blocks of a piece stand: blank lines before the return address, the
+// return address (envelopes only), blank lines between, the address, blank lines after,
+// and whether a form feed ejects the piece. A count below 1 prints no line.
+struct Placement {
+  int before = 0;
+  bool return_address = false;
+  int between = 0;
+  int after = 0;
+  bool eject = false;
+};
+
+// The gaps are worked out once per job. Halves are cut toward zero, as C++ divides.
+Placement placement(const SetupRec& set, bool custom_labels) {
+  const int height = set.SET_HGHT;
+  if (custom_labels) return {.after = height - 5};
+  if (printer_type(set) == 2) {
+    // Fed landscape: the return address comes down from the top, the sheet is ejected.
+    const int top = (46 - height) / 2;
+    return {.before = top, .return_address = true, .between = 17 - top, .eject = true};
+  }
+  const int top = (height - 10) / 2;
+  return {.return_address = true, .between = top, .after = height - top - 10};
+}
+
+void add_blank_lines(std::vector<std::string>& lines, int n) {
+  lines.insert(lines.end(), size_t(std::max(n, 0)), std::string(kLineWidth, ' '));
+}
+
+// The return address, or five blank lines in its place when it is not to be printed.
+void add_return_address(std::vector<std::string>& lines, const SetupRec& set) {
+  const bool printed = set.SET_RTAD == "Y";
+  for (const std::string& text : set.SET_RTLINE) {
+    lines.emplace_back(kLineWidth, ' ');
+    if (printed) put(lines.back(), set.SET_RTIND, text);
+  }
+}
+
+// The address block of the name in the buffer, indented SET_MARG. Control bytes in a name
+// print as blanks, as in every report.
+void add_address(std::vector<std::string>& lines, Session& s) {
+  FMT_LABL(s);
+  const size_t width = s.set.SET_MARG > kWideIndent ? kWideLineWidth : kLineWidth;
+  for (size_t i = 0; i < kBlockLines; ++i) {
+    lines.emplace_back(width, ' ');
+    put(lines.back(), s.set.SET_MARG, s.MEM_LINE[i]);
+  }
+}
+
+void print_piece(PrintJob& job, Session& s, const Placement& p) {
+  std::vector<std::string> lines;
+  add_blank_lines(lines, p.before);
+  if (p.return_address) add_return_address(lines, s.set);
+  add_blank_lines(lines, p.between);
+  add_address(lines, s);
+  add_blank_lines(lines, p.after);
+  job.block(lines);
+  if (p.eject) job.form_feed();
+}
+
+}  // namespace
+
+void ENVELOPE(Session& s) {
+  s.MEM_NAMESTYLE = 1;
+  const bool custom_labels = s.MEM_PRTMODE == 3;
+  const Placement p = placement(s.set, custom_labels);
+  PrintJob job(s, Framing::Label, kControlWidth);
+  if (!custom_labels)
+    for (const std::string& code : envelope_start_codes(s.set)) job.control(code);
+  if (s.MEM_PRTMODE == 1) {
+    if (!job.stopped()) print_piece(job, s, p);
+  } else {
+    Selection names(s, label_order(s.set));
+    while (names.next() && !job.stopped()) print_piece(job, s, p);
+  }
+  for (const std::string& code : envelope_end_codes(s.set)) job.control(code);
+  job.close();
+}
+
+}  // namespace q

@@ -1,0 +1,103 @@
+#include "printing/rolodex.h"
+
+#include <string>
+#include <string_view>
+
+#include "data/session.h"
+#include "data/text.h"
+#include "printing/address.h"
+#include "printing/list_reports.h"
+#include "printing/print_job.h"
+#include "printing/selection.h"
+
+namespace q {
+
+namespace {
+
+constexpr size_t kLineWidth = 45;
+constexpr size_t kPhoneLineWidth = 47;  // the large card's work and home numbers side by side
+constexpr size_t kNotePiece = 32;
+constexpr int kNoControlStrings = 0;
+constexpr size_t kTextIndent = 10;  // the phone lines of the small card and the notes
+
+struct Card {
+  int lines;
+  size_t address_indent;
+  bool large;
+};
+
+Card card_for(int browse) { return browse == 2 ? Card{18, 9, true} : Card{13, 3, false}; }
+
+// "(W) 555-1234 x12", blank-padded to 26; empty without a work number.
+std::string work_text(const NameRec& n) {
+  if (blank(n.NAM_WKPH)) return std::string(26, ' ');
+  std::string text = "(W) " + clip(n.NAM_WKPH);
+  if (!blank(n.NAM_EXT)) text += " x" + n.NAM_EXT;
+  return pad(text, 26);
+}
+
+// "(H) " and the whole home number, 19 wide; empty without a home number.
+std::string home_text(const NameRec& n) {
+  if (blank(n.NAM_HMPH)) return std::string(19, ' ');
+  return "(H) " + n.NAM_HMPH;
+}
+
+// One card being printed: each line is a block of its own, and the card counts them so
+// that it can be completed to its full length. Control bytes in a name or the notes print
+// as blanks, as in every report: a form feed in the notes must not eject the card stock.
+class CardLines {
+ public:
+  explicit CardLines(PrintJob& job) : job_(job) {}
+  void line(std::string_view text, size_t width = kLineWidth) { indented(0, text, width); }
+  void indented(size_t indent, std::string_view text, size_t width = kLineWidth) {
+    std::string printed(width, ' ');
+    put(printed, indent, text);
+    job_.block({printed});
+    ++used_;
+  }
+  void fill_to(int lines) {
+    while (used_ < lines) line("");
+  }
+
+ private:
+  PrintJob& job_;
+  int used_ = 0;
+};
+
+void print_card(PrintJob& job, Session& s, const Card& card) {
+  const NameRec& n = s.nam;
+  CardLines out(job);
+  out.line("");
+  FMT_LABL(s);
+  for (size_t i = 0; i < 5; ++i)
+    if (!blank(s.MEM_LINE[i])) out.indented(card.address_indent, s.MEM_LINE[i]);
+  out.line("");
+  if (!blank(n.NAM_WKPH) || !blank(n.NAM_HMPH)) {
+    if (card.large) {
+      out.line("  " + work_text(n) + home_text(n), kPhoneLineWidth);
+      out.line("");
+    } else {
+      out.indented(kTextIndent, home_text(n));
+      out.indented(kTextIndent, work_text(n));
+    }
+  }
+  if (card.large)
+    for (size_t at = 0; at < n.NAM_CMTS.size(); at += kNotePiece) {
+      const std::string piece = n.NAM_CMTS.substr(at, kNotePiece);
+      if (!blank(piece)) out.indented(kTextIndent, piece);
+    }
+  out.fill_to(card.lines);
+}
+
+}  // namespace
+
+void ROLODEX(Session& s) {
+  const Card card = card_for(s.MEM_BROWSE);
+  s.MEM_NAMESTYLE = 20;
+  Selection names(s, Order::Name);
+  PrintJob job(s, Framing::List, kNoControlStrings);
+  while (names.next() && !job.stopped()) print_card(job, s, card);
+  job.close();
+}
+
+}  // namespace q
