@@ -1,0 +1,174 @@
+// The address book's pages: each selected name as an entry of up to 12 lines, entries kept
+// whole on pages of a fixed number of text lines, and the formatting pass that records
+// where every page begins so that the printing pass can fill any page again on its own.
+#include <algorithm>
+
+#include "data/session.h"
+#include "data/text.h"
+#include "printing/address.h"
+#include "printing/book.h"
+#include "printing/print_job.h"
+
+namespace q {
+
+namespace {
+
+// The window stands above the middle of the screen, clear of the "Quit this? Y/N" window,
+// so that the page count stays in sight while the user decides.
+constexpr int kWindowTop = 4, kWindowRows = 7, kWindowCols = 32;
+constexpr size_t kStatusWidth = 28, kSecondWidth = 24;
+constexpr size_t kNotePiece = 32;  // the notes print as four pieces of 32
+
+char first_letter(const NameRec& n) { return upper(n.NAM_LAST[0]); }
+
+// Fewer than 18 lines per book page (a setup never completed) gives pages of 23 text lines;
+// 6 lines of every book page are its frame.
+int text_lines_per_page(const SetupRec& set) {
+  return set.SET_BKLINES < 18 ? 23 : set.SET_BKLINES - 6;
+}
+
+}  // namespace
+
+BookWindow::BookWindow(Session& s)
+    : w_(s.scr, kWindowTop, centred_left(kWindowCols), kWindowRows, kWindowCols,
+         attr(BLACK, LIGHTGRAY), Border::Double) {
+  w_.put(6, 8, "Press Esc to Stop");
+  w_.show_cursor(false);
+}
+
+void BookWindow::status(std::string_view text) { w_.put(3, 3, pad(text, kStatusWidth)); }
+void BookWindow::second(std::string_view text) { w_.put(4, 5, pad(text, kSecondWidth)); }
+
+BookPages::BookPages(Session& s, PrintJob& job, BookWindow& window)
+    : s_(s),
+      job_(job),
+      window_(window),
+      names_(s, Order::Name),
+      page_text_lines_(text_lines_per_page(s.set)),
+      text_width_(s.set.SET_TXWD),
+      with_phones_(s.set.SET_BKPHONE != "N"),
+      with_address_(s.set.SET_BKADDR != "N"),
+      with_notes_(s.set.SET_BKNOTES != "N"),
+      letter_breaks_(s.set.SET_BKNEWPG == "Y"),
+      // A book of names and phones only is a list: dots lead the eye to the phone. Entries
+      // of several lines are told apart by separator lines instead.
+      leader_(with_address_ || with_notes_ ? ' ' : '.'),
+      separate_entries_(with_address_ || with_notes_) {
+  s_.MEM_NAMESTYLE = 20;  // names in list order: Smith, John
+}
+
+bool BookPages::format() {
+  for (bool first = true; names_.next(); first = false) {
+    if (job_.stopped()) return false;
+    lay_out();
+    if (first || page_break())
+      start_page();
+    else
+      page_used_ += int(entry_.size());
+  }
+  return true;
+}
+
+void BookPages::start_page() {
+  page_used_ = int(entry_.size());
+  page_letter_ = first_letter(s_.nam);
+  PageStart start{names_.pointer(), {}};
+  const std::string key = name_key(s_.nam);
+  std::copy_n(key.begin(), start.key.size(), start.key.begin());
+  page_starts_.push_back(start);
+  window_.status("Formatting Page: " + std::to_string(page_count()));
+}
+
+void BookPages::compose_page(int page, int column) {
+  std::vector<std::string>& lines = page_buffer_[size_t(column - 1)];
+  lines.clear();
+  if (page >= 1 && page <= page_count() && find_page_start(page_starts_[size_t(page - 1)])) {
+    lay_out();
+    page_used_ = 0;
+    page_letter_ = first_letter(s_.nam);
+    // The same layout and the same break test as the formatting pass, from the same first
+    // name: the page gets exactly the entries that pass gave it.
+    do {
+      for (const std::string& l : entry_) lines.push_back(pad(l, size_t(text_width_)));
+      page_used_ += int(entry_.size());
+      if (!names_.next()) break;
+      lay_out();
+    } while (!page_break());
+  }
+  lines.resize(size_t(page_text_lines_), std::string(size_t(text_width_), ' '));
+}
+
+const std::string& BookPages::line(int column, int n) const {
+  return page_buffer_[size_t(column - 1)][size_t(n - 1)];
+}
+
+// Its record number finds a page's first name again in one step, standing on it in its own
+// place in name order however many names share its key. The key tells whether the record
+// is still the name the formatting pass saw there; a record changed or removed behind the
+// program's back leaves its page empty rather than filling it with some other name.
+bool BookPages::find_page_start(const PageStart& start) {
+  return s_.names.get(start.pointer, s_.nam) &&
+         name_key(s_.nam) == std::string_view(start.key.data(), start.key.size());
+}
+
+// The entry of the name in the record buffer: the address block (or only its name line),
+// the notes, the phones, and the separator.
+void BookPages::lay_out() {
+  entry_.clear();
+  FMT_LABL(s_);
+  for (size_t i = 0; i < 5; ++i) {
+    const std::string& l = s_.MEM_LINE[i];
+    if (blank(l)) continue;
+    entry_.push_back(l);
+    if (!with_address_) break;
+  }
+  if (with_notes_)
+    for (size_t at = 0; at < s_.nam.NAM_CMTS.size(); at += kNotePiece) {
+      const std::string piece = s_.nam.NAM_CMTS.substr(at, kNotePiece);
+      if (!blank(piece)) entry_.push_back(" " + piece);
+    }
+  if (with_phones_) add_phones();
+  if (separate_entries_) entry_.push_back(std::string(size_t(text_width_), '-'));
+}
+
+// Each phone joins the first line with room for it; the work phone is tried from the first
+// line again, so it can share a line with the home phone. Only then does a phone that fitted
+// nowhere get a line of its own.
+void BookPages::add_phones() {
+  const NameRec& n = s_.nam;
+  const std::string home = clip(n.NAM_HMPH);
+  const std::string work = clip(n.NAM_WKPH) + (blank(n.NAM_EXT) ? "" : " x" + clip(n.NAM_EXT));
+  const bool home_joined = blank(n.NAM_HMPH) || join_phone(" (H) ", home);
+  const bool work_joined = blank(n.NAM_WKPH) || join_phone(" (W) ", work);
+  if (!home_joined) entry_.push_back(own_line(" (H) ", home));
+  if (!work_joined) entry_.push_back(own_line(" (W) ", work));
+}
+
+// The phone ends exactly at the text width, the gap before it filled with the leader.
+bool BookPages::join_phone(std::string_view label, const std::string& phone) {
+  for (std::string& line : entry_) {
+    const std::string text = clip(line);
+    const int need = int(text.size() + label.size() + phone.size());
+    if (need > text_width_) continue;
+    line = text + std::string(size_t(text_width_ - need), leader_) + std::string(label) + phone;
+    return true;
+  }
+  return false;
+}
+
+// A phone on a line of its own is right-aligned with blanks, never with the leader.
+std::string BookPages::own_line(std::string_view label, const std::string& phone) const {
+  const int need = int(label.size() + phone.size());
+  return std::string(size_t(std::max(0, text_width_ - need)), ' ') + std::string(label) + phone;
+}
+
+// Whether the current entry opens a new page. An entry is never split; without separator
+// lines it also leaves one line free below it, so the last line of such a page stays blank.
+bool BookPages::page_break() const {
+  const int filled = page_used_ + int(entry_.size());
+  if (filled > page_text_lines_) return true;
+  if (!separate_entries_ && filled + 1 > page_text_lines_) return true;
+  return letter_breaks_ && first_letter(s_.nam) != page_letter_;
+}
+
+}  // namespace q

@@ -1,0 +1,261 @@
+// The address book's sheets: two book pages side by side in each row, framed by cut lines
+// and dotted cut marks with the page number under each page, rows ordered so that the cut
+// or folded sheets bind into a book; the front sides, and the back sides on re-loaded paper.
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+
+#include "data/session.h"
+#include "data/text.h"
+#include "names/names.h"
+#include "platform/keys.h"
+#include "printing/book.h"
+#include "printing/print_job.h"
+#include "shell/help_window.h"
+
+namespace q {
+
+namespace {
+
+constexpr char LF = 10, CR = 13, ESC = 27, SI = 15, DC2 = 18;
+constexpr int kControlWidth = 20;
+
+// Where each page of a row takes the binding margin: before its text or after it. With left
+// binding it lies on the left of each front page and on the right of each back page, so a
+// leaf's margin is on the same edge on both sides; with centre binding each row is a spread
+// folded in the middle, and the margin lies on both sides of the fold.
+struct Layout {
+  bool left_before, left_after, right_before, right_after;
+};
+constexpr Layout kLeftFront{true, false, true, false};
+constexpr Layout kLeftBack{false, true, false, true};
+constexpr Layout kCentre{false, true, true, false};
+
+// A page number of a side's first row, counted from 0 or from the last page of the book
+// rounded up to an even count.
+struct PageNo {
+  bool from_last;
+  int plus;
+};
+
+enum class SideEnd { RightPastLast, LeftPastLast, LeftPastRight, RightPastLeft };
+
+// One side of the paper: its first row, the step after every row, the test (after the step)
+// that ends it, and the line layout.
+struct Side {
+  PageNo left, right;
+  int left_step, right_step;
+  SideEnd end;
+  Layout layout;
+};
+
+struct Mode {
+  Side front;
+  std::optional<Side> back;
+};
+
+// The page orders: left binding one-sided and two-sided, centre binding one-sided and
+// two-sided. Turned over about their vertical edge, the back rows land behind the right
+// front pages: with left binding page 1 backs page 2 and page 3 backs page 4.
+const Mode kModes[4] = {
+    {{{false, 1}, {false, 2}, 2, 2, SideEnd::RightPastLast, kLeftFront}, std::nullopt},
+    {{{false, 1}, {false, 3}, 4, 4, SideEnd::LeftPastLast, kLeftFront},
+     Side{{false, 4}, {false, 2}, 4, 4, SideEnd::RightPastLast, kLeftBack}},
+    {{{false, 1}, {true, 0}, 1, -1, SideEnd::LeftPastRight, kCentre}, std::nullopt},
+    {{{true, 0}, {false, 1}, -2, 2, SideEnd::RightPastLeft, kCentre},
+     Side{{false, 2}, {true, -1}, 2, -2, SideEnd::LeftPastRight, kCentre}},
+};
+
+std::string esc(std::string_view rest) { return std::string(1, ESC) + std::string(rest); }
+
+struct Code {
+  bool wanted;
+  std::string bytes;
+};
+
+// The wanted codes in their order; a custom code left blank sends nothing.
+std::vector<std::string> wanted(std::initializer_list<Code> codes) {
+  std::vector<std::string> out;
+  for (const Code& c : codes)
+    if (c.wanted && !c.bytes.empty()) out.push_back(c.bytes);
+  return out;
+}
+
+bool compressed(const SetupRec& set) { return set.SET_BKCOMP != "N"; }
+bool eight_lpi(const SetupRec& set) { return set.SET_BKLPI == 8; }
+
+// Sent at the start of each side.
+std::vector<std::string> setup_codes(const SetupRec& set) {
+  const bool comp = compressed(set), lpi8 = eight_lpi(set);
+  switch (printer_type(set)) {
+    case 2: return wanted({{comp, esc("(s16.66H")}, {lpi8, esc("&l8D")}});
+    case 4: return wanted({{comp, PRSE_SUB(set.SET_CODECOMP)}, {lpi8, PRSE_SUB(set.SET_CODE8LPI)}});
+    case 1: return wanted({{lpi8, esc("0")}, {comp, std::string{ESC, SI}}});
+    default: return wanted({{lpi8, esc("0")}, {comp, std::string{SI}}});
+  }
+}
+
+// Sent at the end of the run, also when it was stopped. A LaserJet is always put back to 10
+// characters and 6 lines per inch; a printer of type 4 has no codes to undo its own.
+std::vector<std::string> reset_codes(const SetupRec& set) {
+  const bool comp = compressed(set), lpi8 = eight_lpi(set);
+  switch (printer_type(set)) {
+    case 2: return {esc("(s10H"), esc("&l6D")};
+    case 4: return {};
+    case 1: return wanted({{lpi8, esc("2")}, {comp, std::string{ESC, DC2}}});
+    default: return wanted({{lpi8, esc("2")}, {comp, std::string{DC2}}});
+  }
+}
+
+// Centred with the spare columns split evenly, the odd one to the left. A text wider than
+// the width keeps all its characters.
+std::string centred(const std::string& text, int width) {
+  const int spare = std::max(0, width - int(text.size()));
+  return std::string(size_t(spare - spare / 2), ' ') + text + std::string(size_t(spare / 2), ' ');
+}
+
+class Sheets {
+ public:
+  Sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& window);
+  // Prints one side; false when the user stopped it.
+  bool print_side(const Side& side);
+
+ private:
+  bool print_row(int left, int right);
+  void print_line(std::string_view left, std::string_view right, char mark);
+  void cut_line() { print_line(cut_marks_, cut_marks_, '+'); }
+  void blank_lines();
+  std::string page_number(int page) const;
+  int first(PageNo n) const { return (n.from_last ? even_count_ : 0) + n.plus; }
+  bool side_ended(SideEnd end, int left, int right) const;
+
+  Session& s_;
+  BookPages& pages_;
+  PrintJob& job_;
+  BookWindow& window_;
+  const int left_margin_, binding_margin_, gutter_, text_width_;
+  const int row_height_;   // a book page with its frame: cut line, 2 blank, text, number, 2 blank
+  const int sheet_lines_;  // 11 inches at 6 or 8 lines per inch, less the printer's margins
+  const int even_count_;   // the page count rounded up to an even number
+  size_t print_width_;     // 80 or 132 columns
+  std::string cut_marks_;  // a hyphen every fifth column
+  Layout layout_ = kLeftFront;
+};
+
+Sheets::Sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& window)
+    : s_(s),
+      pages_(pages),
+      job_(job),
+      window_(window),
+      left_margin_(s.set.SET_BKLMARG),
+      binding_margin_(s.set.SET_BKPMARG),
+      gutter_(s.set.SET_BKCOMP == "N" ? 2 : 5),
+      text_width_(pages.text_width()),
+      row_height_(pages.page_text_lines() + 6),
+      sheet_lines_(eight_lpi(s.set) ? 78 : 58),
+      even_count_(pages.page_count() + pages.page_count() % 2) {
+  const int line_width =
+      left_margin_ + 3 + 2 * binding_margin_ + 2 * text_width_ + 4 * gutter_;
+  print_width_ = line_width > 80 ? 132 : 80;
+  for (int col = 0; col < text_width_; ++col) cut_marks_ += col % 5 == 0 ? '-' : ' ';
+}
+
+// A sheet takes as many rows as fit in its lines, at least one, and ends with a cut line
+// and a form feed.
+bool Sheets::print_side(const Side& side) {
+  for (const std::string& code : setup_codes(s_.set)) job_.control(code);
+  window_.status("Printing...");
+  layout_ = side.layout;
+  int left = first(side.left), right = first(side.right);
+  bool ended = false;
+  while (!ended) {
+    int rows_used = 0;
+    do {
+      if (!print_row(left, right)) return false;
+      rows_used += row_height_;
+      left += side.left_step;
+      right += side.right_step;
+      ended = side_ended(side.end, left, right);
+    } while (!ended && rows_used + row_height_ <= sheet_lines_);
+    cut_line();
+    job_.form_feed();
+  }
+  return true;
+}
+
+bool Sheets::print_row(int left, int right) {
+  cut_line();
+  pages_.compose_page(left, 1);
+  pages_.compose_page(right, 2);
+  blank_lines();
+  for (int n = 1; n <= pages_.page_text_lines(); ++n) {
+    // A dot on every third line draws the cut lines down the page edges.
+    print_line(pages_.line(1, n), pages_.line(2, n), n % 3 == 1 ? '.' : ' ');
+    if (job_.stopped()) return false;
+  }
+  print_line(page_number(left), page_number(right), '.');
+  blank_lines();
+  return true;
+}
+
+void Sheets::print_line(std::string_view left, std::string_view right, char mark) {
+  auto gap = [&](bool binding) {
+    return std::string(size_t(gutter_ + (binding ? binding_margin_ : 0)), ' ');
+  };
+  std::string line(size_t(left_margin_), ' ');
+  line += mark;
+  line += gap(layout_.left_before) + pad(left, size_t(text_width_)) + gap(layout_.left_after);
+  line += mark;
+  line += gap(layout_.right_before) + pad(right, size_t(text_width_)) + gap(layout_.right_after);
+  line += mark;
+  job_.block({pad(line, print_width_)});
+}
+
+void Sheets::blank_lines() {
+  for (int i = 0; i < 2; ++i) job_.control(std::string{LF, CR});
+}
+
+std::string Sheets::page_number(int page) const {
+  return centred("-" + centred(std::to_string(page), 5) + "-", text_width_);
+}
+
+bool Sheets::side_ended(SideEnd end, int left, int right) const {
+  switch (end) {
+    case SideEnd::RightPastLast: return right > even_count_;
+    case SideEnd::LeftPastLast: return left > even_count_;
+    case SideEnd::LeftPastRight: return left > right;
+    case SideEnd::RightPastLeft: return left < right;
+  }
+  return true;
+}
+
+// The sheets after the formatting pass: the front side and, when asked for, the back side
+// on the re-loaded paper. False when the user stopped the run.
+bool print_sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& window) {
+  const bool left_binding = s.set.SET_BKBIND == "L";
+  const bool two_sided = s.set.SET_BKBACK != "N";
+  const Mode& mode = kModes[(left_binding ? 0 : 2) + (two_sided ? 1 : 0)];
+  Sheets sheets(s, pages, job, window);
+  if (!sheets.print_side(mode.front)) return false;
+  if (s.set.SET_BKBACK != "Y") return true;
+  window.status("Re-load paper for back sides");
+  window.second("Press ENTER when done");
+  s.scr.beep();
+  if (read_key(s, "PRT_BOOK").code == K::Esc) return false;
+  window.second("");
+  return sheets.print_side(*mode.back);
+}
+
+}  // namespace
+
+void PRT_BOOK(Session& s) {
+  BookWindow window(s);
+  PrintJob job(s, Framing::List, kControlWidth);
+  BookPages pages(s, job, window);
+  const bool finished = pages.format() && print_sheets(s, pages, job, window);
+  if (!finished) job.form_feed();  // the sheet in progress is left unfinished
+  for (const std::string& code : reset_codes(s.set)) job.control(code);
+  job.close();
+}
+
+}  // namespace q
