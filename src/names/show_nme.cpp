@@ -9,6 +9,8 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "dialing/autodial.h"
+#include "printing/envelope.h"
+#include "printing/labels.h"
 #include "names/names.h"
 #include "platform/names_store.h"
 #include "platform/screen.h"
@@ -26,12 +28,6 @@ constexpr int LIST_TOP = 5;  // screen row of list row 1
 constexpr int FIND_COL = 9;
 constexpr size_t FIND_MAX = 10;
 constexpr int LIST_COL = 2, LIST_WIDTH = 78;
-
-using Job = void (*)(Session&);
-// The one-name print jobs of F2 (envelope) and F3 (label); the keys do nothing until
-// printing provides them.
-constexpr Job ENVELOPE_JOB = nullptr;
-constexpr Job LABEL_JOB = nullptr;
 
 // One filled row: the record and the upper-cased key fields it was read with.
 struct Entry {
@@ -290,8 +286,8 @@ class Browse {
       case K::Enter:
       case K::ShiftEnter: change(); break;
       case K::Del: remove(); break;
-      case K::F2: print_selected(ENVELOPE_JOB); break;
-      case K::F3: print_selected(LABEL_JOB); break;
+      case K::F2: print_selected(ENVELOPE); break;
+      case K::F3: print_selected(PRT_LBLS); break;
       case K::F6: SHOW_CAT(s_); break;
       case K::F7: switch_view(); break;
       case K::F8: switch_order(); break;
@@ -433,8 +429,8 @@ class Browse {
     fill_page();
   }
 
-  void print_selected(Job job) {
-    if (!job) return;
+  // F2 and F3: the envelope or label of the name under the bar.
+  void print_selected(void (*job)(Session&)) {
     read_selected();
     s_.MEM_PRTMODE = 1;
     job(s_);

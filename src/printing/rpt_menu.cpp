@@ -5,6 +5,11 @@
 #include "categories/categories.h"
 #include "data/session.h"
 #include "data/text.h"
+#include "printing/book.h"
+#include "printing/envelope.h"
+#include "printing/labels.h"
+#include "printing/list_reports.h"
+#include "printing/rolodex.h"
 #include "platform/screen.h"
 #include "platform/setup_file.h"
 #include "setup/setup.h"
@@ -87,17 +92,17 @@ void show_setup(Session& s, Window& w) {
 // with the reports, labels, envelopes, rolodex cards and the address book.
 void run_job(Session& s, int item) {
   switch (item) {
-    case NAME_PHONES: break;                       // PH_LIST
-    case MAIL_LABELS: break;                       // PRT_LBLS
-    case ADDRESS: break;                           // REPT_ADR
-    case ENVELOPES: break;                         // ENVELOPE
-    case MISC: s.MEM_NAMESTYLE = 10; break;        // PRT_REPT
-    case CUSTOM_LABELS: s.MEM_PRTMODE = 3; break;  // ENVELOPE
-    case NOTES: s.MEM_NAMESTYLE = 11; break;       // PRT_REPT
-    case ROLODEX_SMALL: s.MEM_BROWSE = 1; break;   // ROLODEX
-    case DUPLICATES: break;                        // REPT_DUP
-    case ROLODEX_LARGE: s.MEM_BROWSE = 2; break;   // ROLODEX
-    case ADDRESS_BOOK: break;                      // PRT_BOOK
+    case NAME_PHONES: PH_LIST(s); break;
+    case MAIL_LABELS: PRT_LBLS(s); break;
+    case ADDRESS: REPT_ADR(s); break;
+    case ENVELOPES: ENVELOPE(s); break;
+    case MISC: s.MEM_NAMESTYLE = 10; PRT_REPT(s); break;
+    case CUSTOM_LABELS: s.MEM_PRTMODE = 3; ENVELOPE(s); break;
+    case NOTES: s.MEM_NAMESTYLE = 11; PRT_REPT(s); break;
+    case ROLODEX_SMALL: s.MEM_BROWSE = 1; ROLODEX(s); break;
+    case DUPLICATES: REPT_DUP(s); break;
+    case ROLODEX_LARGE: s.MEM_BROWSE = 2; ROLODEX(s); break;
+    case ADDRESS_BOOK: PRT_BOOK(s); break;
     default: break;
   }
 }

@@ -11,7 +11,9 @@
 #include "platform/screen.h"
 #include "shell/confirm.h"
 #include "shell/menu_engine.h"
+#include "names/names.h"
 #include "printing/rpt_menu.h"
+#include "setup/utl_menu.h"
 #include "shell/parms.h"
 
 namespace q {
@@ -38,8 +40,9 @@ void show_time_and_date(Session& s, Window& w) {
 
 void run_item(Session& s, int item) {
   switch (item) {
-    case NAMES_ITEM: s.MEM_BROWSE = 1; break;
-    case VIEWS: s.MEM_BROWSE = 2; break;
+    case NAMES_ITEM: s.MEM_BROWSE = 1; SHOW_NME(s); break;
+    case VIEWS: s.MEM_BROWSE = 2; SHOW_NME(s); break;
+    case UTILITIES: UTL_MENU(s); break;
     case CATEGORIES: SHOW_CAT(s); break;
     case PRINT: RPT_MENU(s); break;
     case INITIALIZE: PARMS(s); break;
