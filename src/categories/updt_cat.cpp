@@ -14,15 +14,6 @@ namespace {
 
 enum Stop { FIRST = 1, CODE, DESC, LAST, DELETE_PROMPT };
 
-std::string mode_message(int action) {
-  switch (action) {
-    case 1: return "Record will be Added";
-    case 2: return "Record will be Changed";
-    case 3: return "Press Enter to Delete";
-    default: return "";
-  }
-}
-
 // Carries out the add, change or delete on the table and writes CATS.DAT in one go. When
 // the write fails the file keeps the old table, and so does memory: the two never differ.
 void carry_out(Session& s, int remembered) {

@@ -21,15 +21,6 @@ enum Stop {
   CMTS, STORE, DELETE_PROMPT
 };
 
-std::string mode_message(int action) {
-  switch (action) {
-    case 1: return "Record will be Added";
-    case 2: return "Record will be Changed";
-    case 3: return "Press Enter to Delete";
-    default: return "";
-  }
-}
-
 void draw_screen(Window& w) {
   const std::string arrows{glyph::DOWN, glyph::UP};
   const std::string mark = "<" + std::string(9, '-') + " Book size " + std::string(10, '-') + ">";
@@ -94,16 +85,10 @@ class NameForm {
   }
 
  private:
-  // A character typed in insert mode into a full field would push its last character out:
-  // it beeps instead, so nothing typed is lost.
-  std::function<bool(uint8_t)> room_for(const std::string& value) {
-    return [this, &value](uint8_t) { return !s_.insert_mode || value.empty() || value.back() == ' '; };
-  }
-
   void field(int row, int col, int width, std::string& value, const char* help = "",
              bool upper = false, int lines = 1) {
     f_.add({.row = row, .col = col, .width = width, .value = &value, .upper = upper,
-            .help = help, .lines = lines, .allow = room_for(value)});
+            .help = help, .lines = lines});
   }
 
   void declare_fields() {

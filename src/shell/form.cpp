@@ -7,6 +7,15 @@
 
 namespace q {
 
+std::string mode_message(int action) {
+  switch (action) {
+    case 1: return "Record will be Added";
+    case 2: return "Record will be Changed";
+    case 3: return "Press Enter to Delete";
+    default: return "";
+  }
+}
+
 Form::Form(Session& s, Window& w, std::string help_topic)
     : s_(s), w_(w), help_(std::move(help_topic)) {
   field_attr = attr(BLACK, CYAN);
@@ -86,7 +95,6 @@ Form::End Form::run(int start) {
       Key done;
       Edit e = edit(cur_, done);
       if (e == Edit::Quit) return End::Quit;
-      if (e == Edit::Restart) continue;
       if (e == Edit::Back) {
         int m = visible_before(cur_);
         if (m > 0) cur_ = m;
@@ -166,6 +174,11 @@ Form::Edit Form::edit(int n, Key& completing) {
           break;
         }
         if (f.numeric && first_key) v.assign(total, ' ');
+        if (s_.insert_mode && v.back() != ' ') {  // inserting would push a character out
+          s_.scr.beep();
+          arrived = first_key;
+          break;
+        }
         if (s_.insert_mode) {
           v.insert(pos, 1, char(c));
           v.resize(total);
@@ -222,10 +235,7 @@ Form::Edit Form::edit(int n, Key& completing) {
           draw(n, false);
           return Edit::Completed;
         }
-        if (h == Hot::Handled) {
-          show();
-          return Edit::Restart;
-        }
+        if (h == Hot::Handled) show();  // a window came and went; the typing stays
         break;
       }
     }

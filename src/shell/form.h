@@ -59,6 +59,9 @@ inline Step stay() { return {Go::Stay}; }
 inline Step go_to(int n) { return {Go::Goto, n}; }
 inline Step leave() { return {Go::Leave}; }
 
+// The message line of the add/change/delete forms for ACTION 1, 2 and 3.
+std::string mode_message(int action);
+
 // What a hot key (F6, F7, ...) did while a field was being edited.
 enum class Hot { Ignored, Handled, Complete };
 
@@ -91,7 +94,7 @@ class Form {
   uint8_t active_attr = 0;  // colour of the field being edited
 
  private:
-  enum class Edit { Completed, Back, EscBack, SweepAll, Quit, Restart };
+  enum class Edit { Completed, Back, EscBack, SweepAll, Quit };
   Edit edit(int n, Key& completing);
   Step apply_rule(int n, Key key);
   bool sweep(int from, End& end, bool& ended);

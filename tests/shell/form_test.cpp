@@ -141,6 +141,26 @@ TEST(FormEngine, InsertModeShiftsTheRestAndEditingKeysWork) {
   EXPECT_EQ(t.code, "BC   ");
 }
 
+TEST(FormEngine, InsertingIntoAFullFieldBeepsAndLosesNothing) {
+  Rig r;
+  TwoFieldForm t{r};
+  t.code = "ABCDE";
+  r.kb.press(K::Ins).type("x")
+      .check([&] { EXPECT_EQ(r.scr.beeps(), 1); EXPECT_EQ(t.code, "ABCDE"); })
+      .press(K::Ins).press(K::Enter).press(K::Enter);
+  t.run();
+}
+
+TEST(FormEngine, EscAfterAHotKeyStillRestoresWhatWasTyped) {
+  Rig r;
+  TwoFieldForm t{r};
+  t.code = "OLD  ";
+  r.kb.type("NE").press(K::F6).press(K::Esc)
+      .check([&] { EXPECT_EQ(t.code, "OLD  "); EXPECT_EQ(t.hot, 1); })
+      .press(K::ShiftEsc);
+  t.run();
+}
+
 TEST(FormEngine, HotKeysAndHelp) {
   Rig r;
   r.help.add("TEST", "Help for the test form.");
