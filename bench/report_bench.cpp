@@ -1,0 +1,92 @@
+// "Name & Phones" for 1,000,000 names printed to a file, beside merely reading the same names
+// in name order from the store: the report may cost at most twice the read, so reading the
+// store, not formatting, sets its pace. Each case runs once per repetition; compare the
+// medians (--benchmark_enable_random_interleaving=true mixes the repetitions of both).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "generator.h"
+#include "data/session.h"
+#include "data/text.h"
+#include "platform/cats_store.h"
+#include "platform/clock.h"
+#include "platform/help.h"
+#include "platform/keyboard.h"
+#include "platform/names_store.h"
+#include "platform/screen.h"
+#include "platform/setup_file.h"
+#include "printing/list_reports.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t N = 1000000;
+// Absolute, and within the 20 characters of the device name.
+const char* const kReportFile = "/tmp/quillory-ph.prn";
+
+// Nobody types during a benchmark: the Esc check before each name finds no key.
+class NoKeys : public q::Keyboard {
+ public:
+  q::Key get() override { throw std::runtime_error("the benchmark waited for a key"); }
+  bool key_waiting() override { return false; }
+};
+
+// A session over the generated files, opened without start-up's lock on the directory: the
+// report only reads, and other benchmarks may be using the same cached files.
+struct Run {
+  Run() {
+    const fs::path& dir = q::bench::bench_data_dir(N);
+    if (!names.open(dir / "NAMES.DAT") || !cats.open(dir / "CATS.DAT") || !cats.load(cattbl) ||
+        !setup.open(dir / "SETUP.DAT") || !setup.read(set))
+      throw std::runtime_error("cannot open the benchmark data files");
+    s = std::make_unique<q::Session>(scr, kb, clock, names, cats, setup, help, dir);
+    s->CATTBL = cattbl;
+    s->set = set;
+    s->set.SET_CAT = " ";
+    s->set.SET_DVNM = q::pad(kReportFile, 20);
+  }
+  q::NamesStore names;
+  q::CatsStore cats;
+  q::SetupFile setup;
+  std::vector<q::CatRec> cattbl;
+  q::SetupRec set;
+  q::Screen scr;
+  NoKeys kb;
+  q::SystemClock clock;
+  q::Help help;
+  std::unique_ptr<q::Session> s;
+};
+
+void BM_PhonesReport_ReadNamesAlone(benchmark::State& st) {
+  Run run;
+  for (auto _ : st) {
+    run.names.set_order(q::Order::Name);
+    run.names.top();
+    q::NameRec r;
+    int64_t n = 0;
+    while (run.names.next(r)) ++n;
+    benchmark::DoNotOptimize(n);
+    if (n != N) st.SkipWithError("the store did not hold the expected names");
+  }
+}
+
+void BM_PhonesReport_PrintToAFile(benchmark::State& st) {
+  Run run;
+  for (auto _ : st) {
+    q::PH_LIST(*run.s);
+    if (run.s->MEM_STATUS != q::pad(std::string("Printed to ") + kReportFile, 30))
+      st.SkipWithError(("status: " + q::clip(run.s->MEM_STATUS)).c_str());
+  }
+  st.counters["MB"] = double(fs::file_size(kReportFile)) / 1e6;
+}
+
+BENCHMARK(BM_PhonesReport_ReadNamesAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PhonesReport_PrintToAFile)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
