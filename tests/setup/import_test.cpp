@@ -277,6 +277,18 @@ TEST(Import, EscAndYStopsAndKeepsTheNamesTakenSoFar) {
   EXPECT_EQ(r2.files->names.count(), 0);
 }
 
+TEST(Import, ANamesFileThatCannotBeWrittenEndsTheImportWithItsError) {
+  Rig r;
+  r.files->names.set_busy_timeout(10);
+  sqlite3* other = nullptr;  // another program holding the file
+  ASSERT_EQ(sqlite3_open((r.dir.path() / "NAMES.DAT").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(import(r, ",,One\r\n,,Two\r\n"), "database is locked");
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(r.files->names.count(), 0);
+}
+
 // A keyboard that kills its own process at the n-th quit check: a power cut in mid-import.
 class KillAtPoll : public Keyboard {
  public:
