@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs every benchmark at 10,000 and 1,000,000 names and prints one table of medians.
+# The generated data files are cached under /tmp (first run: about a minute to make them).
+# Usage: scripts/bench-table.sh [extra google-benchmark flags]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target quillory_bench >/dev/null
+out=$(mktemp /tmp/quillory-bench-XXXXXX.json)
+./build/quillory_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_format=json --benchmark_out="$out" "$@" >/dev/null
+python3 - "$out" <<'PY'
+import json, re, sys
+data = json.load(open(sys.argv[1]))
+scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+rows = {}
+for b in data["benchmarks"]:
+    if b.get("aggregate_name", "median") != "median":
+        continue
+    name = re.sub(r"_median$", "", b["name"])
+    name = re.sub(r"/(iterations|repeats|manual_time)[^/]*", "", name)
+    m = re.match(r"(.*)/(10000|1000000)$", name)
+    base, n = (m.group(1), m.group(2)) if m else (name, "1000000")
+    t = b.get("real_time", 0) * scale[b.get("time_unit", "ns")]
+    rows.setdefault(base, {})[n] = t
+def fmt(ms):
+    if ms is None: return "-"
+    return f"{ms/1000:.2f} s" if ms >= 1000 else f"{ms:.3f} ms"
+w = max(len(k) for k in rows) if rows else 10
+print(f"| {'benchmark (median, wall time)':<{w}} | {'10,000 names':>12} | {'1,000,000 names':>15} |")
+print(f"|{'-'*(w+2)}|{'-'*14}|{'-'*17}|")
+for k in sorted(rows):
+    r = rows[k]
+    print(f"| {k:<{w}} | {fmt(r.get('10000')):>12} | {fmt(r.get('1000000')):>15} |")
+PY
+rm -f "$out"
