@@ -122,11 +122,13 @@ int ask_copies(Session& s, Window& w) {
 // end codes. A stop still ejects the sheet and sends the end codes.
 void print_labels(Session& s, bool batch, const std::function<bool()>& take) {
   const Layout& layout = layout_of(s.set.SET_LABL);
-  Row row = blank_row();
-  row[0] = identification(s);
   PrintJob job(s, Framing::Label, kControlWidth);
   for (const std::string& code : label_start_codes(s.set)) job.control(code);
-  if (batch && !layout.laser) job.block(row_lines(row, layout));
+  Row row = blank_row();
+  if (batch && !layout.laser) {
+    row[0] = identification(s);
+    job.block(row_lines(row, layout));
+  }
   int sheet_rows = 0;
   while (!job.stopped()) {
     const int filled = fill_row(s, row, layout.across, take);

@@ -1,0 +1,117 @@
+// Mailing labels, format 7, for 1,000,000 names printed to a file, beside merely reading the
+// same names in key order from the store, in the same run: formatting must not dominate, so
+// the labels should stay within 2 x the read. Compare the medians.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "generator.h"
+#include "data/session.h"
+#include "data/text.h"
+#include "platform/cats_store.h"
+#include "platform/clock.h"
+#include "platform/help.h"
+#include "platform/keyboard.h"
+#include "platform/names_store.h"
+#include "platform/screen.h"
+#include "platform/setup_file.h"
+#include "printing/labels.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t N = 1000000;
+constexpr int kRepetitions = 3;
+const char* const kOutput = "/tmp/qlabels.prn";  // the device name holds 20 characters
+
+// Nobody types during a benchmark.
+class NoKeys : public q::Keyboard {
+ public:
+  q::Key get() override { throw std::runtime_error("the benchmark waited for a key"); }
+  bool key_waiting() override { return false; }
+};
+
+// The cached data files, opened without start-up's lock on the directory: the labels only
+// read them, and other benchmarks may be using the same files.
+struct Run {
+  Run() {
+    const fs::path& dir = q::bench::bench_data_dir(N);
+    if (!names.open(dir / "NAMES.DAT") || !cats.open(dir / "CATS.DAT") || !cats.load(cattbl) ||
+        !setup.open(dir / "SETUP.DAT") || !setup.read(set))
+      throw std::runtime_error("cannot open the benchmark data files");
+    s = std::make_unique<q::Session>(scr, kb, clock, names, cats, setup, help, dir);
+    s->CATTBL = cattbl;
+    s->set = set;
+  }
+  q::NamesStore names;
+  q::CatsStore cats;
+  q::SetupFile setup;
+  std::vector<q::CatRec> cattbl;
+  q::SetupRec set;
+  q::Screen scr;
+  NoKeys kb;
+  q::SystemClock clock;
+  q::Help help;
+  std::unique_ptr<q::Session> s;
+};
+
+template <class F>
+double seconds(F fn) {
+  auto t0 = std::chrono::steady_clock::now();
+  fn();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Format 7 prints three labels a row: 2 start codes of 21 bytes, rows of five 132-byte lines
+// and one 72-byte line, a form feed for the last, partly printed sheet, 1 end code.
+uintmax_t expected_size() {
+  const uintmax_t rows = (N + 2) / 3;
+  return 2 * 21 + rows * (5 * 132 + 72) + (rows % 10 ? 3 : 0) + 21;
+}
+
+void BM_LabelsFormat7ToFile(benchmark::State& st) {
+  Run run;
+  q::Session& s = *run.s;
+  s.set.SET_CAT = " ";
+  s.set.SET_SEQ = 1;
+  s.set.SET_LABL = 7;
+  s.set.SET_PRTYPE = 2;
+  // Replaced in place: assigning the padded name trips a false -Wrestrict warning in GCC 12.
+  s.set.SET_DVNM.replace(0, std::string::npos, q::pad(kOutput, 20));
+  s.MEM_PRTMODE = 2;
+  for (auto _ : st) {
+    st.SetIterationTime(seconds([&] { q::PRT_LBLS(s); }));
+    std::error_code ec;
+    if (fs::file_size(kOutput, ec) != expected_size()) st.SkipWithError("the labels file is not as expected");
+  }
+  std::error_code ec;
+  fs::remove(kOutput, ec);
+}
+
+void BM_ReadNamesInNameOrder(benchmark::State& st) {
+  Run run;
+  for (auto _ : st) {
+    int64_t n = 0;
+    st.SetIterationTime(seconds([&] {
+      q::NameRec r;
+      run.names.set_order(q::Order::Name);
+      run.names.top();
+      while (run.names.next(r)) ++n;
+    }));
+    if (n != N) st.SkipWithError("the read missed names");
+  }
+}
+
+#define LABELS_CASE(fn) \
+  BENCHMARK(fn)->Iterations(1)->Repetitions(kRepetitions)->UseManualTime()->Unit(benchmark::kSecond)
+LABELS_CASE(BM_ReadNamesInNameOrder);
+LABELS_CASE(BM_LabelsFormat7ToFile);
+
+}  // namespace
