@@ -453,6 +453,17 @@ void NamesStore::set_busy_timeout(int ms) {
   if (d_->db) sqlite3_busy_timeout(d_->db.get(), ms);
 }
 
+NamesStore::ReadRun::ReadRun(NamesStore& s) : s_(s) {
+  Impl& d = *s_.d_;
+  if (d.ready() && sqlite3_get_autocommit(d.db.get())) open_ = sql::exec(d.db.get(), "BEGIN");
+}
+
+NamesStore::ReadRun::~ReadRun() {
+  Impl& d = *s_.d_;
+  if (open_ && d.db && !sqlite3_get_autocommit(d.db.get()))
+    sqlite3_exec(d.db.get(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
 NamesStore::Batch::Batch(NamesStore& s) : s_(s), open_(false) {
   Impl& d = *s_.d_;
   d.error.clear();

@@ -81,6 +81,20 @@ class NamesStore {
     bool open_;
   };
 
+  // Many reads in a row (a print job, an export): one read transaction for the whole run,
+  // so the file is locked and checked once rather than at every step. Nothing is written
+  // while it lasts. Inside another transaction it does nothing.
+  class ReadRun {
+   public:
+    explicit ReadRun(NamesStore& s);
+    ~ReadRun();
+    ReadRun(const ReadRun&) = delete;
+    ReadRun& operator=(const ReadRun&) = delete;
+   private:
+    NamesStore& s_;
+    bool open_ = false;
+  };
+
   // Create an empty names file (for quillory-init and tests); false if it exists or fails.
   static bool create(const std::filesystem::path& file, std::string& error);
 

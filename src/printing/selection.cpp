@@ -11,7 +11,7 @@ bool selected(const Session& s, const NameRec& r) {
 
 Order label_order(const SetupRec& set) { return set.SET_SEQ == 2 ? Order::Zip : Order::Name; }
 
-Selection::Selection(Session& s, Order order) : s_(s) {
+Selection::Selection(Session& s, Order order) : s_(s), run_(s.names) {
   s_.names.set_order(order);
   s_.names.top();
 }

@@ -31,6 +31,7 @@ class Selection {
 
  private:
   Session& s_;
+  NamesStore::ReadRun run_;
   int64_t pointer_ = 0;
 };
 
