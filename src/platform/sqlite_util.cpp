@@ -120,6 +120,15 @@ std::string first_read_error(sqlite3* db, int rc, const char* what) {
   return error_text(db, rc);
 }
 
+// The page size of an open file (1 when it cannot be read, which any size passes).
+int64_t page_size(sqlite3* db) {
+  sqlite3_stmt* raw = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &raw, nullptr);
+  Stmt st(raw);
+  int64_t size = st && sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int64(st.get(), 0) : 0;
+  return size > 0 ? size : 1;
+}
+
 }  // namespace
 
 Db open_existing(const std::filesystem::path& file, int32_t magic, const char* what,
@@ -187,6 +196,13 @@ Db open_existing(const std::filesystem::path& file, int32_t magic, const char* w
   uv.reset();
   if (v != magic) {
     error = not_ours(what);
+    return nullptr;
+  }
+  // Our files are whole pages. SQLite counts a last page cut short as a whole one and reads
+  // its lost bytes as zeros, so a file truncated inside that page would pass for a good one.
+  // (Measured now: the read above has rolled back any hot journal.)
+  if (::stat(file.c_str(), &st) == 0 && st.st_size % page_size(raw) != 0) {
+    error = first_read_error(raw, SQLITE_CORRUPT, what);
     return nullptr;
   }
 

@@ -1,0 +1,169 @@
+// Damaged, foreign and unreadable data files, and import files of junk: the real program says
+// what is wrong in one line (or a status text), ends non-zero when it cannot start, never
+// crashes, and never rewrites the user's file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "data/text.h"
+#include "setup/exchange.h"
+#include "support/harness.h"
+#include "support/pty.h"
+
+namespace q {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PtyProgram;
+using test::TempDir;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream o;
+  o << f.rdbuf();
+  return o.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+std::string random_bytes(std::mt19937& rng, size_t n) {
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string s(n, '\0');
+  for (char& c : s) c = char(byte(rng));
+  return s;
+}
+
+// Every entry of a directory with its bytes (a directory by its entries): compared before and
+// after a run, it shows anything the program wrote, made or removed.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> m;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    m[name] = e.is_directory() ? "<directory of " + std::to_string(snapshot(e.path()).size()) + ">"
+                               : read_file(e.path());
+  }
+  return m;
+}
+
+// Data files with a couple of thousand names and a few categories, so that damage lands
+// inside real pages of the files.
+void make_filled_files(const fs::path& dir) {
+  test::make_data_files(dir);
+  DataFiles files;
+  if (auto failure = open_data(files, dir)) FAIL() << *failure;
+  {
+    NamesStore::Batch batch(files.names);
+    for (int i = 0; i < 2000; ++i) {
+      NameRec n = test::name("NAME" + std::to_string(i), "FIRST");
+      n.NAM_CMTS = pad("notes of name " + std::to_string(i), 128);
+      ASSERT_TRUE(files.names.add(n)) << files.names.error();
+    }
+    ASSERT_TRUE(batch.commit()) << files.names.error();
+  }
+  std::vector<CatRec> cats;
+  for (char c = 'A'; c <= 'T'; ++c) cats.push_back({std::string(1, c), pad("Category " + std::string(1, c), 30)});
+  ASSERT_TRUE(files.cats.rewrite(cats)) << files.cats.error();
+}
+
+using Damage = std::function<void(const fs::path&)>;
+
+Damage truncate_to_two_thirds() {
+  return [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) * 2 / 3 + 17); };
+}
+// Cut inside its last page: SQLite counts a part page as a whole one.
+Damage a_few_bytes_short() {
+  return [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 100); };
+}
+Damage random_bytes_in_the_middle() {
+  return [](const fs::path& p) {
+    std::mt19937 rng(5);
+    std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(std::streamoff(fs::file_size(p) / 2));
+    f << random_bytes(rng, 4096);
+  };
+}
+Damage zero_length() {
+  return [](const fs::path& p) { write_file(p, ""); };
+}
+Damage of_size(size_t n) {
+  return [n](const fs::path& p) { fs::resize_file(p, n); };
+}
+Damage a_directory() {
+  return [](const fs::path& p) {
+    fs::remove(p);
+    fs::create_directory(p);
+  };
+}
+Damage mode(mode_t m) {
+  return [m](const fs::path& p) { ::chmod(p.c_str(), m); };
+}
+
+struct StartCase {
+  const char* what;
+  const char* file;
+  Damage damage;
+  const char* message;  // the one line the program prints
+};
+
+// Starts the real program on the damaged files: it must print its one line, end with status 1
+// and leave every file of the directory as it was.
+void expect_refused_at_start(const StartCase& c) {
+  SCOPED_TRACE(std::string(c.file) + " " + c.what);
+  TempDir dir;
+  make_filled_files(dir.path());
+  c.damage(dir.path() / c.file);
+  const auto before = snapshot(dir.path());
+  std::string out;
+  EXPECT_EQ(test::run_captured(QUILLORY_BIN, {}, dir.path(), out), 1);
+  EXPECT_EQ(out, c.message);
+  EXPECT_EQ(snapshot(dir.path()), before) << "the program changed a file it could not use";
+  ::chmod((dir.path() / c.file).c_str(), 0644);  // so the directory can be removed
+}
+
+TEST(HostileFiles, DamagedOrForeignDataFilesAreRefusedWithOneLine) {
+  const std::string damaged_names = "NAMES damaged names file (truncated or overwritten)";
+  const std::string damaged_cats = "CATS damaged categories file (truncated or overwritten)";
+  const std::string foreign_cats =
+      "CATS not a QUILLORY categories file - run quillory-init to make new data files";
+  const std::string short_setup = "SETUP SETUP.DAT is shorter than 325 bytes";
+  const StartCase cases[] = {
+      {"truncated", "NAMES.DAT", truncate_to_two_thirds(), damaged_names.c_str()},
+      {"a few bytes short", "NAMES.DAT", a_few_bytes_short(), damaged_names.c_str()},
+      {"a directory", "NAMES.DAT", a_directory(), "NAMES is a directory"},
+      {"truncated", "CATS.DAT", truncate_to_two_thirds(), damaged_cats.c_str()},
+      {"a few bytes short", "CATS.DAT", a_few_bytes_short(), damaged_cats.c_str()},
+      {"random bytes in the middle", "CATS.DAT", random_bytes_in_the_middle(), damaged_cats.c_str()},
+      {"zero-length", "CATS.DAT", zero_length(), foreign_cats.c_str()},
+      {"a directory", "CATS.DAT", a_directory(), "CATS is a directory"},
+      {"zero-length", "SETUP.DAT", zero_length(), short_setup.c_str()},
+      {"one byte short", "SETUP.DAT", of_size(SETUP_SIZE - 1), short_setup.c_str()},
+      {"a directory", "SETUP.DAT", a_directory(), "SETUP is a directory"},
+  };
+  for (const StartCase& c : cases) expect_refused_at_start(c);
+}
+
+// Permissions do not bind root, so these only run for an ordinary user.
+TEST(HostileFiles, UnreadableOrReadOnlyDataFilesAreRefusedWithOneLine) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads and writes any file";
+  const StartCase cases[] = {
+      {"unreadable", "NAMES.DAT", mode(0), "NAMES permission denied"},
+      {"read-only", "NAMES.DAT", mode(0444), "NAMES permission denied (read-only)"},
+      {"unreadable", "CATS.DAT", mode(0), "CATS permission denied"},
+      {"read-only", "CATS.DAT", mode(0444), "CATS permission denied (read-only)"},
+      {"unreadable", "SETUP.DAT", mode(0), "SETUP permission denied"},
+      {"read-only", "SETUP.DAT", mode(0444), "SETUP permission denied (read-only)"},
+  };
+  for (const StartCase& c : cases) expect_refused_at_start(c);
+}
+
+}  // namespace
+}  // namespace q
