@@ -36,15 +36,15 @@ void append_capped(std::string& field, char c) {
 
 std::string export_line(const NameRec& r) {
   std::string line;
-  line.reserve(432);
   for (size_t i = 0; i < kExchangeFields; ++i) {
     const std::string& v = r.*kNameFields[i];
     // A quote becomes a blank before the trailing blanks go, so a closing quote goes too.
-    size_t end = v.size();
-    while (end > 0 && (v[end - 1] == ' ' || v[end - 1] == '"')) --end;
+    const size_t end = v.find_last_not_of(" \"") + 1;  // npos + 1 is 0: all blank
     if (i > 0) line += ',';
     line += '"';
-    for (size_t j = 0; j < end; ++j) line += v[j] == '"' ? ' ' : v[j];
+    const size_t from = line.size();
+    line.append(v, 0, end);
+    std::replace(line.begin() + std::ptrdiff_t(from), line.end(), '"', ' ');
     line += '"';
   }
   return line;

@@ -1,0 +1,221 @@
+// Export, mail merge and import of 1,000,000 names, each beside the SQLite shell doing the same
+// work in the same run: `sqlite3 -csv` of the same rows in name order for the export, and the
+// shell's `.import` of the same file into a table with the same two key indexes for the
+// import. Every case runs once per repetition; compare the medians, best with
+// --benchmark_enable_random_interleaving=true on a shared machine.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "generator.h"
+#include "data/session.h"
+#include "data/text.h"
+#include "platform/clock.h"
+#include "platform/help.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "setup/exchange.h"
+#include "platform/cats_store.h"
+#include "platform/names_store.h"
+#include "platform/setup_file.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t N = 1000000;
+constexpr int kRepetitions = 3;
+
+// Nobody types during a benchmark.
+class NoKeys : public q::Keyboard {
+ public:
+  q::Key get() override { throw std::runtime_error("the benchmark waited for a key"); }
+  bool key_waiting() override { return false; }
+};
+
+// Where the files written and the fresh data files of the import go.
+const fs::path& work_dir() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / "quillory-exchange-bench";
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+// A session over the data files of `data`; the text files go to `dir`. The files are opened
+// without the data directory's lock, so other benchmarks may read the same cached names.
+struct Run {
+  explicit Run(const fs::path& data, const fs::path& dir) {
+    if (!names.open(data / "NAMES.DAT") || !cats.open(data / "CATS.DAT") ||
+        !setup.open(data / "SETUP.DAT") || !cats.load(cattbl))
+      throw std::runtime_error("cannot open the data files of " + data.string());
+    s = std::make_unique<q::Session>(scr, kb, clock, names, cats, setup, help, dir);
+    s->CATTBL = cattbl;
+    if (!setup.read(s->set)) throw std::runtime_error(setup.error());
+  }
+  q::NamesStore names;
+  q::CatsStore cats;
+  q::SetupFile setup;
+  std::vector<q::CatRec> cattbl;
+  q::Screen scr;
+  NoKeys kb;
+  q::SystemClock clock;
+  q::Help help;
+  std::unique_ptr<q::Session> s;
+};
+
+double cpu_seconds(const rusage& u) {
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs fn once: its wall-clock seconds become the iteration's time, and the processor
+// seconds it used (its own, or its child's when `child_cpu` is set) the counter cpu_s. The
+// machine is shared, so the processor time is the steadier comparison.
+template <class F>
+void measure(benchmark::State& st, F fn, double* child_cpu = nullptr) {
+  rusage u0, u1;
+  getrusage(RUSAGE_SELF, &u0);
+  auto t0 = std::chrono::steady_clock::now();
+  fn();
+  auto wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  getrusage(RUSAGE_SELF, &u1);
+  st.SetIterationTime(wall);
+  st.counters["cpu_s"] = child_cpu ? *child_cpu : cpu_seconds(u1) - cpu_seconds(u0);
+}
+
+// Runs the sqlite3 shell with these arguments, its standard output to `out`; returns the
+// processor seconds it used.
+double sqlite_shell(const std::vector<std::string>& args, const fs::path& out) {
+  std::vector<char*> argv;
+  std::string prog = "sqlite3";
+  argv.push_back(prog.data());
+  std::vector<std::string> copy = args;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, "sqlite3", &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) throw std::runtime_error("cannot start sqlite3 (apt package sqlite3)");
+  int status = 0;
+  rusage u;
+  wait4(pid, &status, 0, &u);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("sqlite3 failed");
+  return cpu_seconds(u);
+}
+
+void expect_status(const q::Session& s, const std::string& want, benchmark::State& st) {
+  if (q::clip(s.MEM_STATUS) != want) st.SkipWithError(("status: " + q::clip(s.MEM_STATUS)).c_str());
+}
+
+// IMPORT.FIL for the import cases: the export of the million names, made once.
+const fs::path& import_file() {
+  static const fs::path file = [] {
+    fs::path f = work_dir() / "IMPORT.FIL";
+    Run run(q::bench::bench_data_dir(N), work_dir());
+    q::EXPORT(*run.s);
+    fs::rename(work_dir() / "EXPORT.FIL", f);
+    return f;
+  }();
+  return file;
+}
+
+// A fresh data directory with empty data files, for one import.
+fs::path fresh_data_dir() {
+  fs::path d = work_dir() / "data";
+  fs::remove_all(d);
+  fs::create_directories(d);
+  std::string err;
+  if (!q::NamesStore::create(d / "NAMES.DAT", err) || !q::CatsStore::create(d / "CATS.DAT", err) ||
+      !q::SetupFile::create(d / "SETUP.DAT", q::default_setup(), err))
+    throw std::runtime_error(err);
+  fs::create_symlink(import_file(), d / "IMPORT.FIL");
+  return d;
+}
+
+void BM_Export(benchmark::State& st) {
+  Run run(q::bench::bench_data_dir(N), work_dir());
+  for (auto _ : st) {
+    measure(st, [&] { q::EXPORT(*run.s); });
+    expect_status(*run.s, "EXPORT.FIL created", st);
+  }
+}
+
+void BM_SqliteCsvInNameOrder(benchmark::State& st) {
+  const std::string db = (q::bench::bench_data_dir(N) / "NAMES.DAT").string();
+  const std::string select =
+      "SELECT NAM_TITLE, NAM_FRST, NAM_LAST, NAM_ADDR1, NAM_ADDR2, NAM_ADDR3, NAM_CITY, NAM_ST,"
+      " NAM_ZIP, NAM_HMPH, NAM_WKPH, NAM_EXT, NAM_SALN, NAM_CATS, NAM_CMTS"
+      " FROM names ORDER BY NAM_NAME_KEY, id";
+  for (auto _ : st) {
+    double cpu = 0;
+    measure(st, [&] { cpu = sqlite_shell({"-csv", db, select}, work_dir() / "sqlite.csv"); }, &cpu);
+  }
+}
+
+void BM_MailMerge(benchmark::State& st) {
+  Run run(q::bench::bench_data_dir(N), work_dir());
+  for (auto _ : st) {
+    measure(st, [&] { q::MAIL_MRG(*run.s); });
+    expect_status(*run.s, "MERGE.FIL created", st);
+  }
+}
+
+void BM_Import(benchmark::State& st) {
+  import_file();
+  for (auto _ : st) {
+    fs::path d = fresh_data_dir();
+    Run run(d, d);
+    measure(st, [&] { q::IMPORT(*run.s); });
+    expect_status(*run.s, "Import completed", st);
+  }
+}
+
+// The shell's table: the 15 fields, with the two keys as expression indexes.
+constexpr const char* kShellSchema =
+    "CREATE TABLE t(title, frst, last, addr1, addr2, addr3, city, st, zip, hmph, wkph, ext,"
+    " saln, cats, cmts);"
+    "CREATE INDEX t_name ON t(upper(substr(last, 1, 17)) || upper(substr(frst, 1, 5)));"
+    "CREATE INDEX t_zip ON t(upper(zip) || upper(substr(last, 1, 17)) || upper(substr(frst, 1, 5)));";
+
+void BM_SqliteImport(benchmark::State& st) {
+  const fs::path file = import_file();
+  for (auto _ : st) {
+    fs::path db = work_dir() / "shell.db";
+    fs::remove(db);
+    sqlite3* h = nullptr;
+    if (sqlite3_open(db.c_str(), &h) != SQLITE_OK ||
+        sqlite3_exec(h, kShellSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw std::runtime_error("cannot make the shell's table");
+    sqlite3_close(h);
+    double cpu = 0;
+    measure(st, [&] {
+      cpu = sqlite_shell({db.string(), ".import --csv " + file.string() + " t"}, "/dev/null");
+    }, &cpu);
+  }
+}
+
+#define EXCHANGE_CASE(fn) \
+  BENCHMARK(fn)->Iterations(1)->Repetitions(kRepetitions)->UseManualTime()->Unit(benchmark::kSecond)
+EXCHANGE_CASE(BM_Export);
+EXCHANGE_CASE(BM_SqliteCsvInNameOrder);
+EXCHANGE_CASE(BM_MailMerge);
+EXCHANGE_CASE(BM_Import);
+EXCHANGE_CASE(BM_SqliteImport);
+
+}  // namespace
