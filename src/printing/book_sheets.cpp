@@ -107,6 +107,13 @@ std::vector<std::string> reset_codes(const SetupRec& set) {
   }
 }
 
+// A hyphen every fifth column, for the cut lines across the pages.
+std::string cut_marks(int width) {
+  std::string marks;
+  for (int col = 0; col < width; ++col) marks += col % 5 == 0 ? '-' : ' ';
+  return marks;
+}
+
 // Centred with the spare columns split evenly, the odd one to the left. A text wider than
 // the width keeps all its characters.
 std::string centred(const std::string& text, int width) {
@@ -135,10 +142,10 @@ class Sheets {
   BookWindow& window_;
   const int left_margin_, binding_margin_, gutter_, text_width_;
   const int row_height_;   // a book page with its frame: cut line, 2 blank, text, number, 2 blank
-  const int sheet_lines_;  // 11 inches at 6 or 8 lines per inch, less the printer's margins
+  const int sheet_lines_;  // lines a sheet takes: 58 at 6 lines per inch, 78 at 8
   const int even_count_;   // the page count rounded up to an even number
-  size_t print_width_;     // 80 or 132 columns
-  std::string cut_marks_;  // a hyphen every fifth column
+  const size_t print_width_;  // 80 or 132 columns
+  const std::string cut_marks_;
   Layout layout_ = kLeftFront;
 };
 
@@ -153,12 +160,12 @@ Sheets::Sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& window)
       text_width_(pages.text_width()),
       row_height_(pages.page_text_lines() + 6),
       sheet_lines_(eight_lpi(s.set) ? 78 : 58),
-      even_count_(pages.page_count() + pages.page_count() % 2) {
-  const int line_width =
-      left_margin_ + 3 + 2 * binding_margin_ + 2 * text_width_ + 4 * gutter_;
-  print_width_ = line_width > 80 ? 132 : 80;
-  for (int col = 0; col < text_width_; ++col) cut_marks_ += col % 5 == 0 ? '-' : ' ';
-}
+      even_count_(pages.page_count() + pages.page_count() % 2),
+      // A sheet line wider than 80 columns goes out as a 132-column line.
+      print_width_(left_margin_ + 3 + 2 * binding_margin_ + 2 * text_width_ + 4 * gutter_ > 80
+                       ? 132
+                       : 80),
+      cut_marks_(cut_marks(text_width_)) {}
 
 // A sheet takes as many rows as fit in its lines, at least one, and ends with a cut line
 // and a form feed.
