@@ -79,7 +79,8 @@ class Browse {
       target_ = 0;
       show_top_lines();
       if (page_.empty()) {
-        if (!add_to_empty_list()) return;
+        // A list empty because the file could not be read is not an empty file.
+        if (read_failed_ || !add_to_empty_list()) return;
         continue;
       }
       show_bar();
@@ -223,6 +224,9 @@ class Browse {
     bar_ = std::clamp(bar, 1, std::max(filled(), 1));
     s_.nam.clear();
     blank_rows_from(filled() + 1);
+    // A page cut short by a damaged file must not pass for the end of the names.
+    read_failed_ = !s_.names.error().empty();
+    if (read_failed_) fatal_error(s_, s_.names.error());
   }
 
   // The position goes back to the last row's record after a move that read elsewhere.
@@ -497,6 +501,7 @@ class Browse {
   bool find_changed_ = false;
   int64_t target_ = 0;
   bool quit_ = false;  // "Y" to a quit check during a category scan
+  bool read_failed_ = false;  // the last page ended on a read error, not at the end
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // what is wrong in one line (or a status text), ends non-zero when it cannot start, never
 // crashes, and never rewrites the user's file.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,6 +164,33 @@ TEST(HostileFiles, UnreadableOrReadOnlyDataFilesAreRefusedWithOneLine) {
       {"read-only", "SETUP.DAT", mode(0444), "SETUP permission denied (read-only)"},
   };
   for (const StartCase& c : cases) expect_refused_at_start(c);
+}
+
+// Damage that start-up cannot see (it reads no more than it needs) is met while the names
+// are read: the browse reports it in the fatal-error window instead of showing the names up
+// to the damage as all there are, and nothing is written to the file.
+TEST(HostileFiles, NamesDamagedInTheMiddleAreReportedWhenReadAndLeftAlone) {
+  TempDir dir;
+  make_filled_files(dir.path());
+  random_bytes_in_the_middle()(dir.path() / "NAMES.DAT");
+  {
+    DataFiles files;
+    ASSERT_FALSE(open_data(files, dir.path()).has_value()) << "start-up already refuses it";
+    NameRec r;
+    while (files.names.next(r)) {}
+    ASSERT_NE(files.names.error(), "") << "the damage is not on the way through the names";
+  }
+  const auto before = snapshot(dir.path());
+  PtyProgram p(QUILLORY_BIN, dir.path());
+  ASSERT_TRUE(p.wait_for("(Esc to Quit)")) << p.output();
+  std::string page_downs;
+  for (int i = 0; i < 2000 / 17 + 2; ++i) page_downs += "\x1b[6~";
+  p.send("N\r" + page_downs);
+  EXPECT_TRUE(p.wait_for("'file is damaged'")) << p.output().substr(p.output().size() - 2000);
+  EXPECT_TRUE(p.wait_for("Press Esc to quit program, Enter to continue"));
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait_exit(), 128 + SIGTERM);
+  EXPECT_EQ(snapshot(dir.path()), before) << "the damaged file was written to";
 }
 
 }  // namespace
