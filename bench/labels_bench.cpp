@@ -1,5 +1,5 @@
 // Mailing labels, format 7, for 1,000,000 names printed to a file, beside merely reading the
-// same names in key order from the store, in the same run: formatting must not dominate, so
+// same names in key order from the store as the job reads them, in the same run: formatting must not dominate, so
 // the labels should stay within 2 x the read. Compare the medians.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@
 #include "platform/screen.h"
 #include "platform/setup_file.h"
 #include "printing/labels.h"
+#include "printing/selection.h"
 
 namespace fs = std::filesystem;
 
@@ -95,15 +96,15 @@ void BM_LabelsFormat7ToFile(benchmark::State& st) {
   fs::remove(kOutput, ec);
 }
 
+// The names the job prints, read as the job reads them, and nothing done with them.
 void BM_ReadNamesInNameOrder(benchmark::State& st) {
   Run run;
+  run.s->set.SET_CAT = " ";
   for (auto _ : st) {
     int64_t n = 0;
     st.SetIterationTime(seconds([&] {
-      q::NameRec r;
-      run.names.set_order(q::Order::Name);
-      run.names.top();
-      while (run.names.next(r)) ++n;
+      q::Selection names(*run.s, q::Order::Name);
+      while (names.next()) ++n;
     }));
     if (n != N) st.SkipWithError("the read missed names");
   }

@@ -32,16 +32,16 @@ struct Placement {
   bool eject = false;
 };
 
-// The gaps are worked out once per job. Halves are cut toward zero, as C++ divides.
+// The gaps are worked out once per job, in halves, and cut toward zero as C++ divides.
 Placement placement(const SetupRec& set, bool custom_labels) {
   const int height = set.SET_HGHT;
   if (custom_labels) return {.after = height - 5};
   if (printer_type(set) == 2) {
     // Fed landscape: the return address comes down from the top, the sheet is ejected.
-    const int top = (46 - height) / 2;
+    const int top = (46 - height) / 2;  // 23 - height / 2: 10 for 25 lines, -1 for 49
     return {.before = top, .return_address = true, .between = 17 - top, .eject = true};
   }
-  const int top = (height - 10) / 2;
+  const int top = (height - 10) / 2;  // height / 2 - 5: 7 for 25 lines
   return {.return_address = true, .between = top, .after = height - top - 10};
 }
 
