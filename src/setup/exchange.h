@@ -21,7 +21,7 @@ void MAIL_MRG(Session& s);
 // Adds a name for every line of IMPORT.FIL; MEM_STATUS tells the end.
 void IMPORT(Session& s);
 
-// Shared by the three: MEM_STATUS set to a text, cut or padded to its 30 characters.
+// MEM_STATUS set to a text, cut or padded to its 30 characters.
 void set_status(Session& s, std::string_view text);
 // Shared by EXPORT and MAIL_MRG: writes the lines of every selected name, in name order, to
 // a new file of that name in the data directory, with the quit check before each name.
