@@ -166,6 +166,64 @@ TEST(HostileFiles, UnreadableOrReadOnlyDataFilesAreRefusedWithOneLine) {
   for (const StartCase& c : cases) expect_refused_at_start(c);
 }
 
+// Only the first 325 bytes are the setup record: a longer file starts, and storing setup
+// rewrites those bytes and leaves the rest alone.
+TEST(HostileFiles, ASetupFileLongerThanTheRecordKeepsItsTail) {
+  TempDir dir;
+  test::make_data_files(dir.path());
+  const fs::path setup = dir.path() / "SETUP.DAT";
+  write_file(setup, read_file(setup) + "Z");
+  PtyProgram p(QUILLORY_BIN, dir.path());
+  ASSERT_TRUE(p.wait_for("(Esc to Quit)")) << p.output();
+  p.send("S\r");
+  ASSERT_TRUE(p.wait_for("Mail Merge")) << p.output();
+  p.send("\r");
+  ASSERT_TRUE(p.wait_for("Device Name (LPT1, COM1, etc.):")) << p.output();
+  const std::string device = "LONGER.SETUP.FILE.OK";  // the whole field
+  p.send(device + "\x13" + "\x1b" + "\x1b");
+  ASSERT_TRUE(p.wait_for("Exit to DOS? Y/N")) << p.output();
+  p.send("Y");
+  EXPECT_EQ(p.wait_exit(), 0);
+  SetupRec expected = default_setup();
+  expected.SET_DVNM = device;
+  EXPECT_EQ(read_file(setup), setup_to_bytes(expected) + "Z");
+}
+
+// An import file of junk is read, never written: whatever it holds, the import ends with a
+// status line, stores whole names only, and leaves the file as it was.
+TEST(HostileFiles, AnImportFileOfJunkIsOnlyRead) {
+  std::mt19937 rng(3);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"random bytes", random_bytes(rng, 64 * 1024)},
+      {"one line of a megabyte", std::string(1 << 20, 'x') + "," + random_bytes(rng, 1000)},
+      {"zero bytes and commas", std::string(5000, '\0') + ",,,\n" + std::string(5000, ',')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Rig r;
+    const fs::path file = r.dir.path() / "IMPORT.FIL";
+    write_file(file, c.bytes);
+    IMPORT(*r.s);
+    const std::string status = clip(r.s->MEM_STATUS);
+    EXPECT_TRUE(status == "Import completed" ||
+                (status.starts_with("Skipped ") && status.ends_with(" blank Last names")))
+        << status;
+    EXPECT_EQ(read_file(file), c.bytes) << "IMPORT.FIL was written to";
+    int64_t walked = 0;
+    NameRec n;
+    r.files->names.top();
+    while (r.files->names.next(n)) {
+      ++walked;
+      EXPECT_FALSE(blank(n.NAM_LAST));
+    }
+    EXPECT_EQ(walked, r.files->names.count());
+  }
+}
+
 // Damage that start-up cannot see (it reads no more than it needs) is met while the names
 // are read: the browse reports it in the fatal-error window instead of showing the names up
 // to the damage as all there are, and nothing is written to the file.
