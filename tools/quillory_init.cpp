@@ -1,6 +1,6 @@
 // quillory-init [DIR]: makes empty NAMES.DAT, CATS.DAT and SETUP.DAT in DIR (default: the
 // current directory), creating DIR when missing. Refuses, touching nothing, when any of the
-// three already exists. Files get the user's umask.
+// three already exists. Files get the user's umask, but are never writable by everyone.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
   } else {
     std::error_code ec;
     fs::create_directories(dir, ec);  // mode 0777 & ~umask
+    // The data directory is never writable by everyone, whatever the umask.
+    if (!ec) fs::permissions(dir, fs::perms::others_write, fs::perm_options::remove, ec);
     if (ec) {
       std::fprintf(stderr, "quillory-init: cannot make directory %s: %s\n", dir.c_str(),
                    q::errno_text(ec.value()).c_str());

@@ -179,7 +179,8 @@ std::unique_ptr<PrintDevice> open_file(const PrintTarget& t, std::string& error)
     error = "no device name";
     return nullptr;
   }
-  int fd = ::open(t.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  // The umask decides a new file's mode, but it is never writable by everyone.
+  int fd = ::open(t.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0664);
   if (fd < 0) {
     error = t.name + ": " + errno_text(errno);
     return nullptr;

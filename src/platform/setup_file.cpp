@@ -140,7 +140,8 @@ bool SetupFile::write(const SetupRec& in) {
 }
 
 bool SetupFile::create(const std::filesystem::path& file, const SetupRec& rec, std::string& error) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // The umask decides the mode, but the file is never writable by everyone.
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
   if (fd < 0) {
     error = errno == EEXIST ? "already exists" : errno_text(errno);
     return false;

@@ -216,7 +216,9 @@ Db open_existing(const std::filesystem::path& file, int32_t magic, const char* w
 
 bool create_new(const std::filesystem::path& file, const char* schema, int32_t magic,
                 std::string& error) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // The umask decides the mode, but the file is never writable by everyone. SQLite gives
+  // the journal beside it the same mode.
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
   if (fd < 0) {
     error = errno == EEXIST ? "already exists" : errno_text(errno);
     return false;

@@ -78,7 +78,7 @@ Db open_existing(const std::filesystem::path& file, int32_t magic, const char* w
                  std::string& error);
 
 // Creates a new file (failing if it exists) with the given schema SQL and user_version,
-// with mode 0666 & ~umask. On failure removes what it made.
+// with mode 0664 & ~umask (never writable by everyone). On failure removes what it made.
 bool create_new(const std::filesystem::path& file, const char* schema, int32_t magic,
                 std::string& error);
 

@@ -21,7 +21,8 @@ TextFile::~TextFile() {
 bool TextFile::create(const std::filesystem::path& file) {
   error_.clear();
   buf_.clear();
-  fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The umask decides a new file's mode, but it is never writable by everyone.
+  fd_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
   if (fd_ < 0) {
     error_ = errno_text(errno);
     return false;

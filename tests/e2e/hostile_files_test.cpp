@@ -1,6 +1,8 @@
 // Damaged, foreign and unreadable data files, and import files of junk: the real program says
 // what is wrong in one line (or a status text), ends non-zero when it cannot start, never
-// crashes, and never rewrites the user's file.
+// crashes, and never rewrites the user's file. And what text from the user can reach: a device
+// name is only ever a file name, a name only ever bytes in the store; new files follow the
+// umask but are never writable by everyone.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,6 +15,8 @@
 #include <sstream>
 
 #include "data/text.h"
+#include "platform/print_device.h"
+#include "platform/text_file.h"
 #include "setup/exchange.h"
 #include "support/harness.h"
 #include "support/pty.h"
@@ -249,6 +253,103 @@ TEST(HostileFiles, NamesDamagedInTheMiddleAreReportedWhenReadAndLeftAlone) {
   p.signal(SIGTERM);
   EXPECT_EQ(p.wait_exit(), 128 + SIGTERM);
   EXPECT_EQ(snapshot(dir.path()), before) << "the damaged file was written to";
+}
+
+// ---- user text and new files ------------------------------------------------------------------
+
+// The process's umask for a scope.
+class Umask {
+ public:
+  explicit Umask(mode_t m) : old_(::umask(m)) {}
+  ~Umask() { ::umask(old_); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+// Permission bits in octal, as ls and chmod write them.
+std::string octal(mode_t m) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%03o", unsigned(m & 07777));
+  return buf;
+}
+std::string mode_of(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return octal(st.st_mode);
+}
+
+// The data directory and its files from quillory-init, a text file the program writes there
+// (EXPORT.FIL) and print output to a file: the umask decides, but nobody else may write.
+TEST(HostileNames, NewFilesFollowTheUmaskButAreNeverWritableByAll) {
+  struct Case {
+    mode_t umask;
+    const char *file, *dir;
+  };
+  for (const Case& c : {Case{022, "644", "755"}, Case{002, "664", "775"}, Case{077, "600", "700"},
+                        Case{000, "664", "775"}}) {
+    SCOPED_TRACE("umask " + octal(c.umask));
+    TempDir tmp;
+    const fs::path dir = tmp.path() / "data";
+    {
+      Umask u(c.umask);
+      std::string out;
+      ASSERT_EQ(test::run_captured(QUILLORY_INIT_BIN, {dir.string()}, tmp.path(), out), 0) << out;
+      TextFile text;
+      ASSERT_TRUE(text.create(dir / "EXPORT.FIL") && text.close()) << text.error();
+      SystemPrintDevices devices;
+      std::string error;
+      auto printer = devices.open(print_target("PRINTER.TXT", dir), error);
+      ASSERT_TRUE(printer && printer->finish(error)) << error;
+    }
+    EXPECT_EQ(mode_of(dir), c.dir);
+    for (const char* f : {"NAMES.DAT", "CATS.DAT", "SETUP.DAT", "EXPORT.FIL", "PRINTER.TXT"})
+      EXPECT_EQ(mode_of(dir / f), c.file) << f;
+  }
+}
+
+// The device name of setup is a file name, shell characters and all: the output goes to a file
+// of exactly that name in the data directory and nothing is run. (The printer's lp is started
+// without a shell and without the device name.)
+TEST(HostileNames, ADeviceNameIsAFileNameNeverACommand) {
+  TempDir dir;
+  for (const std::string name : {"A;touch RAN", "$(touch RAN)", "`touch RAN`", "B|touch RAN",
+                                 "C&&touch RAN", "D>RAN", "E'\"*?<\\"}) {
+    SCOPED_TRACE(name);
+    const PrintTarget t = print_target(name, dir.path());
+    EXPECT_EQ(t.kind, DeviceKind::File);
+    SystemPrintDevices devices;
+    std::string error;
+    auto d = devices.open(t, error);
+    ASSERT_TRUE(d) << error;
+    EXPECT_EQ(d->write("job", error), 3u);
+    EXPECT_TRUE(d->finish(error)) << error;
+    EXPECT_EQ(read_file(dir.path() / name), "job");
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "RAN"));
+  EXPECT_FALSE(fs::exists("RAN"));
+}
+
+// Quotes, semicolons, SQL and NUL bytes in a name are stored and read back byte for byte and
+// touch nothing else in the file.
+TEST(HostileNames, NameTextIsBytesNeverSql) {
+  test::Rig r;
+  NameRec n = test::name("O'Brien'); DROP TABLE names;--", "\"; DELETE FROM names");
+  n.NAM_CMTS = pad(std::string("a\0b %s %n ' \" \\ ;", 20), 128);
+  n.NAM_CATS = pad("';--", 8);
+  r.add_name(n);
+  r.add_name(test::name("SMITH"));
+  NamesStore& names = r.files->names;
+  EXPECT_EQ(names.count(), 2);
+  NameRec back;
+  names.top();
+  ASSERT_TRUE(names.next(back));
+  n.NAM_UPDT = back.NAM_UPDT;
+  EXPECT_EQ(back, n);
+  ASSERT_TRUE(names.next(back));
+  EXPECT_EQ(clip(back.NAM_LAST), "SMITH");
 }
 
 }  // namespace
