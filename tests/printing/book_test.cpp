@@ -622,9 +622,10 @@ TEST(AddressBook, EscAtTheReloadPromptStopsBeforeTheBackSides) {
   r.s->set.SET_CAT = "Z";
   r.kb.press(K::Esc);
   const Script out = decode(r.print(), 132);
-  const Script front_end = {"FF", "FF", "^\x1b(s10H", "^\x1b&l6D"};
-  EXPECT_EQ(Script(out.end() - 4, out.end()), front_end);  // the side's own form feed, then
-  EXPECT_EQ(std::count(out.begin(), out.end(), "^\x1b(s16.66H"), 1);  // no back side
+  // The front side's own form feed, then the stop's, then the reset codes; no back side.
+  const Script ending = {"FF", "FF", "^\x1b(s10H", "^\x1b&l6D"};
+  EXPECT_EQ(Script(out.end() - 4, out.end()), ending);
+  EXPECT_EQ(std::count(out.begin(), out.end(), "^\x1b(s16.66H"), 1);
   EXPECT_TRUE(r.kb.finished());
 }
 
@@ -671,8 +672,8 @@ TEST(AddressBook, APageWhoseFirstNameChangedDuringTheRunStaysEmpty) {
   EXPECT_NE(out.find("Baker"), std::string::npos);
 }
 
+// Page 12: "-", two blanks, 12, one blank, "-", centred in the text width.
 TEST(AddressBook, PageNumbersCentredOddColumnToTheLeft) {
-  // Page 12 of a book: "-", two blanks, 12, one blank, "-", centred in the text width.
   BookRig r;
   r.s->set.SET_BKADDR = "N";
   r.s->set.SET_BKNEWPG = "Y";
