@@ -1,4 +1,3 @@
-// ENGINEERS IN THIS TREE: before writing anything, read /work/main/HOUSE_RULES_FOR_HELPERS.md (house rules that bind you; this line is temporary, leave it alone).
 // The three record layouts: names (NAMES.DAT), categories (CATS.DAT) and the
 // 325-byte setup record (SETUP.DAT). Text fields always hold exactly their width.
 #pragma once

@@ -1,4 +1,3 @@
-// ENGINEERS IN THIS TREE: before writing anything, read /work/main/HOUSE_RULES_FOR_HELPERS.md (house rules that bind you; this line is temporary, leave it alone).
 // CATS.DAT: the categories file, an SQLite table read in stored order and rewritten whole.
 #pragma once
 #include <filesystem>

@@ -1,4 +1,3 @@
-// ENGINEERS IN THIS TREE: before writing anything, read /work/main/HOUSE_RULES_FOR_HELPERS.md (house rules that bind you; this line is temporary, leave it alone).
 // NAMES.DAT: the keyed record store of names, an SQLite database. Two keys, name order and
 // ZIP order, both upper-cased, duplicates kept in the order they were added; every move is
 // one index step and the count of names is kept, never counted.

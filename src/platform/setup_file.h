@@ -1,4 +1,3 @@
-// ENGINEERS IN THIS TREE: before writing anything, read /work/main/HOUSE_RULES_FOR_HELPERS.md (house rules that bind you; this line is temporary, leave it alone).
 // SETUP.DAT: one 325-byte record at offset 0, read and rewritten in place. Bytes after the
 // record, if any, are left alone.
 #pragma once

@@ -6,6 +6,7 @@
 #include "data/text.h"
 #include "names/names.h"
 #include "platform/keyboard.h"
+#include "platform/names_store.h"
 #include "platform/screen.h"
 #include "shell/confirm.h"
 
@@ -174,6 +175,12 @@ void PrintJob::close() {
   while (device_ && !dropped_ && !device_->finish(error)) fault(error);
   device_.reset();
   closed_ = true;
+  // A job cut short by a damaged names file must not pass for a complete one.
+  if (!s_.names.error().empty()) {
+    s_.MEM_STATUS = pad("NAMES " + s_.names.error(), 30);
+    s_.scr.beep();
+    return;
+  }
   s_.MEM_STATUS = pad(where_it_went(), 30);
 }
 

@@ -255,6 +255,20 @@ TEST(HostileFiles, NamesDamagedInTheMiddleAreReportedWhenReadAndLeftAlone) {
   EXPECT_EQ(snapshot(dir.path()), before) << "the damaged file was written to";
 }
 
+TEST(HostileFiles, APrintJobStoppedByDamageSaysSo) {
+  TempDir dir;
+  make_filled_files(dir.path());
+  random_bytes_in_the_middle()(dir.path() / "NAMES.DAT");
+  PtyProgram p(QUILLORY_BIN, dir.path());
+  ASSERT_TRUE(p.wait_for("(Esc to Quit)")) << p.output();
+  p.send("P\r");  // the print menu, then its first item: Name & Phones
+  ASSERT_TRUE(p.wait_for("Full Page Reports:")) << p.output();
+  p.send("\r");
+  EXPECT_TRUE(p.wait_for("NAMES file is damaged")) << p.output().substr(p.output().size() - 2000);
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait_exit(), 128 + SIGTERM);
+}
+
 // ---- user text and new files ------------------------------------------------------------------
 
 // The process's umask for a scope.
