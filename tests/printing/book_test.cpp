@@ -67,12 +67,7 @@ Script decode(const std::string& bytes, size_t width) {
   return out;
 }
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream o;
-  o << f.rdbuf();
-  return o.str();
-}
+using test::read_file;
 
 // The book settings of most cases: the smallest book pages (12 text lines), text 33 wide,
 // no margins, not compressed, so that a sheet line takes 77 of 80 columns; left binding,

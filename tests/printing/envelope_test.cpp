@@ -18,12 +18,7 @@ namespace {
 using test::Rig;
 using Lines = std::vector<std::string>;
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream o;
-  o << f.rdbuf();
-  return o.str();
-}
+using test::read_file;
 
 // Label framing: LF, CR, the line, CR.
 std::string printed(const Lines& lines) {

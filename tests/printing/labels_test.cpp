@@ -53,12 +53,7 @@ NameRec acme() {
   return n;
 }
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream o;
-  o << f.rdbuf();
-  return o.str();
-}
+using test::read_file;
 
 // A control string of a label job: padded to 20, then CR.
 std::string code(const std::string& bytes) { return pad(bytes, 20) + "\r"; }

@@ -69,12 +69,7 @@ NameRec adams() {
 // Every field blank but the last name; no update date.
 NameRec zed() { return test::name("Zed"); }
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream o;
-  o << f.rdbuf();
-  return o.str();
-}
+using test::read_file;
 
 // Runs a report to the file REPORT.PRN and returns what it holds.
 std::string printed(Rig& r, const Report& report) {

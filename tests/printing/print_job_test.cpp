@@ -20,12 +20,7 @@ namespace {
 using test::Rig;
 using Lines = std::vector<std::string>;
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream o;
-  o << f.rdbuf();
-  return o.str();
-}
+using test::read_file;
 
 // Devices that keep what they are sent and fail when told to.
 struct FakeDevices : PrintDevices {

@@ -17,12 +17,7 @@ namespace {
 using test::Rig;
 using Lines = std::vector<std::string>;
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream o;
-  o << f.rdbuf();
-  return o.str();
-}
+using test::read_file;
 
 // Every line of a card is a block of its own: the line at 45 (the large card's phone line
 // is 47 already), LF, CR, and the CR that ends the block.

@@ -1,6 +1,8 @@
 #include "support/harness.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "data/text.h"
@@ -99,6 +101,13 @@ void Rig::add_category(char code, const std::string& desc) {
     return uint8_t(a.CAT_CODE[0]) < uint8_t(b.CAT_CODE[0]);
   });
   if (!files->cats.rewrite(s->CATTBL)) throw std::runtime_error(files->cats.error());
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream o;
+  o << f.rdbuf();
+  return o.str();
 }
 
 NameRec name(std::string_view last, std::string_view first) {

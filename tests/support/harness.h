@@ -80,6 +80,9 @@ struct Rig {
   void add_category(char code, const std::string& desc);
 };
 
+// The bytes of a file (a print job's output, a text file), empty when there is none.
+std::string read_file(const std::filesystem::path& p);
+
 // A name with the given last and first name (others blank).
 NameRec name(std::string_view last, std::string_view first = "");
 
