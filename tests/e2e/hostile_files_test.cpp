@@ -346,7 +346,8 @@ TEST(HostileNames, ADeviceNameIsAFileNameNeverACommand) {
 TEST(HostileNames, NameTextIsBytesNeverSql) {
   test::Rig r;
   NameRec n = test::name("O'Brien'); DROP TABLE names;--", "\"; DELETE FROM names");
-  n.NAM_CMTS = pad(std::string("a\0b %s %n ' \" \\ ;", 20), 128);
+  const char raw[] = "a\0b %s %n ' \" \\ ;";
+  n.NAM_CMTS = pad(std::string(raw, sizeof raw - 1), 128);  // the NUL stays in
   n.NAM_CATS = pad("';--", 8);
   r.add_name(n);
   r.add_name(test::name("SMITH"));
