@@ -7,7 +7,7 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "printing/address.h"
-#include "printing/list_reports.h"
+#include "printing/layout.h"
 #include "printing/print_job.h"
 #include "printing/selection.h"
 

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "printing/address.h"
-#include "printing/list_reports.h"
+#include "printing/layout.h"
 #include "printing/print_job.h"
 #include "printing/selection.h"
 #include "shell/form.h"

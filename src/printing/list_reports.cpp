@@ -1,7 +1,5 @@
 #include "printing/list_reports.h"
 
-#include <cstdio>
-
 #include "categories/categories.h"
 #include "data/dates.h"
 #include "data/session.h"
@@ -94,39 +92,6 @@ void print_notes(PrintJob& job, const NameRec& n) {
 }
 
 }  // namespace
-
-std::string long_date(const Now& now) {
-  static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%s %02d,%04d", months[now.month - 1], now.day, now.year);
-  return buf;
-}
-
-std::string right_number(int n, size_t places) {
-  const std::string digits = std::to_string(n);
-  return digits.size() >= places ? digits : right(digits, places);
-}
-
-void put(std::string& line, size_t column, std::string_view field) {
-  if (line.size() < column + field.size()) line.resize(column + field.size(), ' ');
-  for (size_t i = 0; i < field.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(field[i]);
-    line[column + i] = c < 32 ? ' ' : char(c);
-  }
-}
-
-void put_labelled(std::string& line, size_t label_column, std::string_view label,
-                  size_t field_column, std::string_view field) {
-  if (blank(field)) return;
-  put(line, label_column, label);
-  put(line, field_column, field);
-}
-
-void put_address(std::vector<std::string>& lines, size_t first, size_t column,
-                 const std::vector<std::string>& address) {
-  for (size_t i = 0; i < 5; ++i) put(lines[first + i], column, address[i]);
-}
 
 PageFormat report_page(Session& s, int body_lines, const HeaderLayout& layout) {
   std::string title = blank_line(layout.page + 8);

@@ -1,0 +1,31 @@
+// What every printed layout shares in building its lines: reports, labels, envelopes and
+// cards.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace q {
+
+struct Now;
+
+// Today as report headers print it, 11 characters: "OCT 31,1990".
+std::string long_date(const Now& now);
+
+// A page number or a count right-aligned in its places; one too big for them prints whole
+// rather than cut.
+std::string right_number(int n, size_t places);
+// Writes a field into a printed line at a column counted from 0. A line starts at its full
+// width, so fields never need to grow it; only a page number too big for its places runs on.
+// Control bytes in a field print as blanks: a stray Esc or form feed in imported notes must
+// not switch the printer's mode or eject a sheet in mid-page.
+void put(std::string& line, size_t column, std::string_view field);
+// Label and field, both only when the field is not blank ("Hm:" and the home phone).
+void put_labelled(std::string& line, size_t label_column, std::string_view label,
+                  size_t field_column, std::string_view field);
+// Lines 1 to 5 of an address block (MEM_LINE), one under another from line `first` of
+// `lines`, at `column`.
+void put_address(std::vector<std::string>& lines, size_t first, size_t column,
+                 const std::vector<std::string>& address);
+
+}  // namespace q
