@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "bench_session.h"
 #include "generator.h"
 #include "data/session.h"
 #include "data/text.h"
@@ -25,33 +26,16 @@ namespace {
 constexpr int kRepetitions = 3;
 const char* const kOutput = "/tmp/book-bench.prn";
 
-// Nobody types during a benchmark.
-class NoKeys : public q::Keyboard {
- public:
-  q::Key get() override { throw std::runtime_error("the benchmark waited for a key"); }
-  bool key_waiting() override { return false; }
-};
-
 // A session over the generated data files, printing every name on one side of the paper
 // with the generator's book settings (42-line pages, addresses and phones, left binding)
 // to the given device.
-struct Run {
-  Run(int64_t n, const char* device) {
-    const fs::path& dir = q::bench::bench_data_dir(n);
-    if (auto failure = q::open_data(files, dir)) throw std::runtime_error(*failure);
-    s = std::make_unique<q::Session>(scr, kb, clock, files.names, files.cats, files.setup, help, dir);
-    s->CATTBL = files.cattbl;
-    s->set = files.set;
+struct Run : q::bench::BenchSession {
+  Run(int64_t n, const char* device)
+      : BenchSession(q::bench::bench_data_dir(n), q::bench::bench_data_dir(n)) {
     s->set.SET_CAT = " ";
     s->set.SET_BKBACK = "N";
     s->set.SET_DVNM = q::pad(device, 20);
   }
-  q::DataFiles files;
-  q::Screen scr;
-  NoKeys kb;
-  q::SystemClock clock;
-  q::Help help;
-  std::unique_ptr<q::Session> s;
 };
 
 // The formatting pass prints nothing: its device is NUL.
@@ -85,11 +69,11 @@ BENCHMARK(BM_BookWholeRun)->Arg(10000)->Arg(1000000)->Iterations(1)
 void BM_ReadAllNamesInNameOrder(benchmark::State& st) {
   Run run(st.range(0), "NUL");
   for (auto _ : st) {
-    run.files.names.set_order(q::Order::Name);
-    run.files.names.top();
+    run.names.set_order(q::Order::Name);
+    run.names.top();
     q::NameRec r;
     int64_t n = 0;
-    while (run.files.names.next(r)) ++n;
+    while (run.names.next(r)) ++n;
     benchmark::DoNotOptimize(n);
   }
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_session.h"
 #include "generator.h"
 #include "data/session.h"
 #include "data/text.h"
@@ -37,13 +38,6 @@ namespace {
 constexpr int64_t N = 1000000;
 constexpr int kRepetitions = 3;
 
-// Nobody types during a benchmark.
-class NoKeys : public q::Keyboard {
- public:
-  q::Key get() override { throw std::runtime_error("the benchmark waited for a key"); }
-  bool key_waiting() override { return false; }
-};
-
 // Where the files written and the fresh data files of the import go.
 const fs::path& work_dir() {
   static const fs::path dir = [] {
@@ -53,28 +47,6 @@ const fs::path& work_dir() {
   }();
   return dir;
 }
-
-// A session over the data files of `data`; the text files go to `dir`. The files are opened
-// without the data directory's lock, so other benchmarks may read the same cached names.
-struct Run {
-  explicit Run(const fs::path& data, const fs::path& dir) {
-    if (!names.open(data / "NAMES.DAT") || !cats.open(data / "CATS.DAT") ||
-        !setup.open(data / "SETUP.DAT") || !cats.load(cattbl))
-      throw std::runtime_error("cannot open the data files of " + data.string());
-    s = std::make_unique<q::Session>(scr, kb, clock, names, cats, setup, help, dir);
-    s->CATTBL = cattbl;
-    if (!setup.read(s->set)) throw std::runtime_error(setup.error());
-  }
-  q::NamesStore names;
-  q::CatsStore cats;
-  q::SetupFile setup;
-  std::vector<q::CatRec> cattbl;
-  q::Screen scr;
-  NoKeys kb;
-  q::SystemClock clock;
-  q::Help help;
-  std::unique_ptr<q::Session> s;
-};
 
 double cpu_seconds(const rusage& u) {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
@@ -127,7 +99,7 @@ void expect_status(const q::Session& s, const std::string& want, benchmark::Stat
 const fs::path& import_file() {
   static const fs::path file = [] {
     fs::path f = work_dir() / "IMPORT.FIL";
-    Run run(q::bench::bench_data_dir(N), work_dir());
+    q::bench::BenchSession run(q::bench::bench_data_dir(N), work_dir());
     q::EXPORT(*run.s);
     fs::rename(work_dir() / "EXPORT.FIL", f);
     return f;
@@ -149,7 +121,7 @@ fs::path fresh_data_dir() {
 }
 
 void BM_Export(benchmark::State& st) {
-  Run run(q::bench::bench_data_dir(N), work_dir());
+  q::bench::BenchSession run(q::bench::bench_data_dir(N), work_dir());
   for (auto _ : st) {
     measure(st, [&] { q::EXPORT(*run.s); });
     expect_status(*run.s, "EXPORT.FIL created", st);
@@ -169,7 +141,7 @@ void BM_SqliteCsvInNameOrder(benchmark::State& st) {
 }
 
 void BM_MailMerge(benchmark::State& st) {
-  Run run(q::bench::bench_data_dir(N), work_dir());
+  q::bench::BenchSession run(q::bench::bench_data_dir(N), work_dir());
   for (auto _ : st) {
     measure(st, [&] { q::MAIL_MRG(*run.s); });
     expect_status(*run.s, "MERGE.FIL created", st);
@@ -180,7 +152,7 @@ void BM_Import(benchmark::State& st) {
   import_file();
   for (auto _ : st) {
     fs::path d = fresh_data_dir();
-    Run run(d, d);
+    q::bench::BenchSession run(d, d);
     measure(st, [&] { q::IMPORT(*run.s); });
     expect_status(*run.s, "Import completed", st);
   }

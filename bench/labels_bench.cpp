@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_session.h"
 #include "generator.h"
 #include "data/session.h"
 #include "data/text.h"
@@ -32,35 +33,9 @@ constexpr int64_t N = 1000000;
 constexpr int kRepetitions = 3;
 const char* const kOutput = "/tmp/qlabels.prn";  // the device name holds 20 characters
 
-// Nobody types during a benchmark.
-class NoKeys : public q::Keyboard {
- public:
-  q::Key get() override { throw std::runtime_error("the benchmark waited for a key"); }
-  bool key_waiting() override { return false; }
-};
-
-// The cached data files, opened without start-up's lock on the directory: the labels only
-// read them, and other benchmarks may be using the same files.
-struct Run {
-  Run() {
-    const fs::path& dir = q::bench::bench_data_dir(N);
-    if (!names.open(dir / "NAMES.DAT") || !cats.open(dir / "CATS.DAT") || !cats.load(cattbl) ||
-        !setup.open(dir / "SETUP.DAT") || !setup.read(set))
-      throw std::runtime_error("cannot open the benchmark data files");
-    s = std::make_unique<q::Session>(scr, kb, clock, names, cats, setup, help, dir);
-    s->CATTBL = cattbl;
-    s->set = set;
-  }
-  q::NamesStore names;
-  q::CatsStore cats;
-  q::SetupFile setup;
-  std::vector<q::CatRec> cattbl;
-  q::SetupRec set;
-  q::Screen scr;
-  NoKeys kb;
-  q::SystemClock clock;
-  q::Help help;
-  std::unique_ptr<q::Session> s;
+// The cached million names, the labels going where setup says.
+struct Run : q::bench::BenchSession {
+  Run() : BenchSession(q::bench::bench_data_dir(N), q::bench::bench_data_dir(N)) {}
 };
 
 template <class F>

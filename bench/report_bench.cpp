@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench_session.h"
 #include "generator.h"
 #include "data/session.h"
 #include "data/text.h"
@@ -28,37 +29,13 @@ constexpr int64_t N = 1000000;
 // Absolute, and within the 20 characters of the device name.
 const char* const kReportFile = "/tmp/quillory-ph.prn";
 
-// Nobody types during a benchmark: the Esc check before each name finds no key.
-class NoKeys : public q::Keyboard {
- public:
-  q::Key get() override { throw std::runtime_error("the benchmark waited for a key"); }
-  bool key_waiting() override { return false; }
-};
-
 // A session over the generated files, opened without start-up's lock on the directory: the
 // report only reads, and other benchmarks may be using the same cached files.
-struct Run {
-  Run() {
-    const fs::path& dir = q::bench::bench_data_dir(N);
-    if (!names.open(dir / "NAMES.DAT") || !cats.open(dir / "CATS.DAT") || !cats.load(cattbl) ||
-        !setup.open(dir / "SETUP.DAT") || !setup.read(set))
-      throw std::runtime_error("cannot open the benchmark data files");
-    s = std::make_unique<q::Session>(scr, kb, clock, names, cats, setup, help, dir);
-    s->CATTBL = cattbl;
-    s->set = set;
+struct Run : q::bench::BenchSession {
+  Run() : BenchSession(q::bench::bench_data_dir(N), q::bench::bench_data_dir(N)) {
     s->set.SET_CAT = " ";
     s->set.SET_DVNM = q::pad(kReportFile, 20);
   }
-  q::NamesStore names;
-  q::CatsStore cats;
-  q::SetupFile setup;
-  std::vector<q::CatRec> cattbl;
-  q::SetupRec set;
-  q::Screen scr;
-  NoKeys kb;
-  q::SystemClock clock;
-  q::Help help;
-  std::unique_ptr<q::Session> s;
 };
 
 void BM_PhonesReport_ReadNamesAlone(benchmark::State& st) {
