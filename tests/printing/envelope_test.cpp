@@ -10,12 +10,15 @@
 
 #include "data/session.h"
 #include "data/text.h"
+#include "printing/fixtures.h"
 #include "support/harness.h"
 
 namespace q {
 namespace {
 
 using test::Rig;
+using test::acme;
+using test::adams;
 using Lines = std::vector<std::string>;
 
 using test::read_file;
@@ -42,32 +45,7 @@ const Lines kReturn = {"Ann Lee", "4 Oak Lane", "", "Salem, OR  97301", "USA"};
 const Lines kAdams = {"", "Mr. John Adams", "12 Main St", "Boston, MA  02134", ""};
 const Lines kAcme = {"Acme Hardware", "PO Box 9", "Suite 5", "Dock 2", "Denver, CO  80202"};
 
-NameRec adams() {
-  NameRec n;
-  n.NAM_TITLE = "Mr.";
-  n.NAM_FRST = "John";
-  n.NAM_LAST = "Adams";
-  n.NAM_ADDR1 = "12 Main St";
-  n.NAM_CITY = "Boston";
-  n.NAM_ST = "MA";
-  n.NAM_ZIP = "02134";
-  n.NAM_CATS = "F";
-  n.normalise();
-  return n;
-}
 
-NameRec acme() {
-  NameRec n;
-  n.NAM_LAST = "Acme Hardware";
-  n.NAM_ADDR1 = "PO Box 9";
-  n.NAM_ADDR2 = "Suite 5";
-  n.NAM_ADDR3 = "Dock 2";
-  n.NAM_CITY = "Denver";
-  n.NAM_ST = "CO";
-  n.NAM_ZIP = "80202";
-  n.normalise();
-  return n;
-}
 
 struct Fixture {
   Fixture(int mode, int type, int height) {

@@ -11,12 +11,16 @@
 
 #include "data/session.h"
 #include "data/text.h"
+#include "printing/fixtures.h"
 #include "support/harness.h"
 
 namespace q {
 namespace {
 
 using test::Rig;
+using test::acme;
+using test::adams;
+using test::full_width_name;
 using Label = std::array<std::string, 5>;
 
 // The printed labels of the fixture names (label order, blocks of three lines moved down).
@@ -26,32 +30,7 @@ const Label kZed = {"", "Zed", "", "", ""};  // every field blank but the last n
 // Title centred in 30, the category, a blank line, the date of the rig's clock.
 const Label kIdent = {"          XMAS CARDS", "** All Names **", "", "DEC 13,2026", ""};
 
-NameRec adams() {
-  NameRec n;
-  n.NAM_TITLE = "Mr.";
-  n.NAM_FRST = "John";
-  n.NAM_LAST = "Adams";
-  n.NAM_ADDR1 = "12 Main St";
-  n.NAM_CITY = "Boston";
-  n.NAM_ST = "MA";
-  n.NAM_ZIP = "02134";
-  n.NAM_CATS = "F";
-  n.normalise();
-  return n;
-}
 
-NameRec acme() {
-  NameRec n;
-  n.NAM_LAST = "Acme Hardware";
-  n.NAM_ADDR1 = "PO Box 9";
-  n.NAM_ADDR2 = "Suite 5";
-  n.NAM_ADDR3 = "Dock 2";
-  n.NAM_CITY = "Denver";
-  n.NAM_ST = "CO";
-  n.NAM_ZIP = "80202";
-  n.normalise();
-  return n;
-}
 
 using test::read_file;
 
@@ -218,16 +197,7 @@ TEST(MailingLabels, ZipOrderWhenTheSequenceSaysSo) {
 // Every field at its full width: the 33-character lines meet the layout's gaps exactly.
 TEST(MailingLabels, FullWidthFieldsFillTheirPlaces) {
   Fixture x(6);
-  NameRec n;
-  n.NAM_TITLE = std::string(12, 'T');
-  n.NAM_FRST = std::string(20, 'F');
-  n.NAM_LAST = std::string(33, 'L');
-  n.NAM_ADDR1 = std::string(33, '1');
-  n.NAM_ADDR2 = std::string(33, '2');
-  n.NAM_ADDR3 = std::string(33, '3');
-  n.NAM_CITY = std::string(18, 'C');
-  n.NAM_ST = "ST";
-  n.NAM_ZIP = std::string(10, 'Z');
+  NameRec n = full_width_name();
   x.r.add_name(n);
   x.r.add_name(n);
   // Title, initial and last name cut at 33; city and ZIP both full take one blank.

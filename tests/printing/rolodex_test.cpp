@@ -9,12 +9,14 @@
 
 #include "data/session.h"
 #include "data/text.h"
+#include "printing/fixtures.h"
 #include "support/harness.h"
 
 namespace q {
 namespace {
 
 using test::Rig;
+using test::full_width_name;
 using Lines = std::vector<std::string>;
 
 using test::read_file;
@@ -134,16 +136,7 @@ TEST(Rolodex, BothCardSizes) {
 
 // A card with every line it can have, each field at its full width, still fits its card.
 TEST(Rolodex, FullWidthFieldsFitTheCard) {
-  NameRec n;
-  n.NAM_TITLE = std::string(12, 'T');
-  n.NAM_FRST = std::string(20, 'F');
-  n.NAM_LAST = std::string(33, 'L');
-  n.NAM_ADDR1 = std::string(33, '1');
-  n.NAM_ADDR2 = std::string(33, '2');
-  n.NAM_ADDR3 = std::string(33, '3');
-  n.NAM_CITY = std::string(18, 'C');
-  n.NAM_ST = "ST";
-  n.NAM_ZIP = std::string(10, 'Z');
+  NameRec n = full_width_name();
   n.NAM_HMPH = "123456789012345";
   n.NAM_WKPH = "W23456789012345";
   n.NAM_EXT = "9999";
