@@ -6,13 +6,10 @@ namespace q::bench {
 
 Key NoKeys::get() { throw std::runtime_error("the benchmark waited for a key"); }
 
-BenchSession::BenchSession(const std::filesystem::path& data, const std::filesystem::path& work) {
-  if (!names.open(data / "NAMES.DAT") || !cats.open(data / "CATS.DAT") || !cats.load(cattbl) ||
-      !setup.open(data / "SETUP.DAT"))
-    throw std::runtime_error("cannot open the data files of " + data.string());
-  s = std::make_unique<Session>(scr, kb, clock, names, cats, setup, help, work);
-  s->CATTBL = cattbl;
-  if (!setup.read(s->set)) throw std::runtime_error(setup.error());
+BenchSession::BenchSession(const std::filesystem::path& data, const std::filesystem::path& work)
+    : serial(work) {
+  if (auto failure = open_data(files, data, Locking::Skip)) throw std::runtime_error(*failure);
+  s = open_session(files, {scr, kb, clock, help, print, serial}, work);
 }
 
 }  // namespace q::bench

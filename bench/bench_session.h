@@ -4,16 +4,15 @@
 #pragma once
 #include <filesystem>
 #include <memory>
-#include <vector>
 
 #include "data/session.h"
-#include "platform/cats_store.h"
 #include "platform/clock.h"
+#include "platform/data_files.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
-#include "platform/names_store.h"
+#include "platform/print_device.h"
 #include "platform/screen.h"
-#include "platform/setup_file.h"
+#include "platform/serial_linux.h"
 
 namespace q::bench {
 
@@ -27,14 +26,13 @@ class NoKeys : public Keyboard {
 struct BenchSession {
   // The data files of `data`; text files (export, merge, import) go to `work`.
   BenchSession(const std::filesystem::path& data, const std::filesystem::path& work);
-  NamesStore names;
-  CatsStore cats;
-  SetupFile setup;
-  std::vector<CatRec> cattbl;
+  DataFiles files;
   Screen scr;
   NoKeys kb;
   SystemClock clock;
   Help help;
+  SystemPrintDevices print;
+  LinuxSerialPorts serial;
   std::unique_ptr<Session> s;
 };
 

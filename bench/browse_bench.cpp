@@ -15,10 +15,10 @@
 #include "platform/clock.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
+#include "platform/data_files.h"
+#include "platform/print_device.h"
 #include "platform/screen.h"
-#include "platform/cats_store.h"
-#include "platform/names_store.h"
-#include "platform/setup_file.h"
+#include "platform/serial_linux.h"
 
 namespace {
 
@@ -54,38 +54,26 @@ class StepKeyboard : public q::Keyboard {
   size_t next_ = 0;
 };
 
-// The data files opened as start-up opens them, without its lock on the directory: the
-// browse only reads, and other benchmarks may be using the same cached files.
-struct BenchFiles {
-  q::NamesStore names;
-  q::CatsStore cats;
-  q::SetupFile setup;
-  std::vector<q::CatRec> cattbl;
-  q::SetupRec set;
-  bool open(const std::filesystem::path& dir) {
-    return names.open(dir / "NAMES.DAT") && cats.open(dir / "CATS.DAT") && cats.load(cattbl) &&
-           setup.open(dir / "SETUP.DAT") && setup.read(set);
-  }
-};
-
 void run_browse(benchmark::State& st, int browse, std::vector<Key> setup, Steps steps) {
   const auto& dir = q::bench::bench_data_dir(st.range(0));
-  BenchFiles d;
-  if (!d.open(dir)) {
-    st.SkipWithError("cannot open the benchmark data files");
+  // Without the one-program lock: the browse only reads, and other benchmarks may be
+  // using the same cached files.
+  q::DataFiles d;
+  if (auto failure = q::open_data(d, dir, q::Locking::Skip)) {
+    st.SkipWithError(failure->c_str());
     return;
   }
   q::Screen scr;
   StepKeyboard kb(st, std::move(setup), std::move(steps));
   q::SystemClock clock;
   q::Help help;
-  q::Session s(scr, kb, clock, d.names, d.cats, d.setup, help, dir);
-  s.CATTBL = d.cattbl;
-  s.set = d.set;
-  s.set.SET_CAT.assign(1, 'A');  // the view of category mode
-  s.MEM_BROWSE = browse;
+  q::SystemPrintDevices print;
+  q::LinuxSerialPorts serial(dir);
+  auto s = q::open_session(d, {scr, kb, clock, help, print, serial}, dir);
+  s->set.SET_CAT.assign(1, 'A');  // the view of category mode
+  s->MEM_BROWSE = browse;
   try {
-    q::SHOW_NME(s);
+    q::SHOW_NME(*s);
   } catch (const Finished&) {
   }
 }

@@ -11,7 +11,10 @@
 #include "platform/clock.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
+#include "platform/data_files.h"
+#include "platform/print_device.h"
 #include "platform/screen.h"
+#include "platform/serial_linux.h"
 #include "shell/start.h"
 
 namespace {
@@ -37,11 +40,11 @@ void BM_StartToMainMenu(benchmark::State& st) {
     StopAtFirstKey kb;
     q::SystemClock clock;
     q::Help help;
-    q::Session s(scr, kb, clock, d.names, d.cats, d.setup, help, dir);
-    s.CATTBL = d.cattbl;
-    s.set = d.set;
+    q::SystemPrintDevices print;
+    q::LinuxSerialPorts serial(dir);
+    auto s = q::open_session(d, {scr, kb, clock, help, print, serial}, dir);
     try {
-      q::NAMES(s);
+      q::NAMES(*s);
     } catch (const MenuShown&) {
     }
   }

@@ -5,7 +5,7 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/screen.h"
-#include "shell/help_window.h"
+#include "ui/help_window.h"
 
 namespace q {
 

@@ -5,8 +5,8 @@
 #include "data/text.h"
 #include "platform/cats_store.h"
 #include "platform/screen.h"
-#include "shell/confirm.h"
-#include "shell/form.h"
+#include "ui/confirm.h"
+#include "ui/form.h"
 
 namespace q {
 

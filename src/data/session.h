@@ -25,9 +25,10 @@ struct EndProgram {};
 
 struct Session {
   Session(Screen& scr, Keyboard& kbd, Clock& clock, NamesStore& names, CatsStore& cats,
-          SetupFile& setup_file, Help& help, std::filesystem::path data_dir)
+          SetupFile& setup_file, Help& help, PrintDevices& print, SerialPorts& serial,
+          std::filesystem::path data_dir)
       : scr(scr), kbd(kbd), clock(clock), names(names), cats(cats), setup_file(setup_file),
-        help(help), data_dir(std::move(data_dir)) {}
+        help(help), print(&print), serial(&serial), data_dir(std::move(data_dir)) {}
 
   Screen& scr;
   Keyboard& kbd;
@@ -36,11 +37,11 @@ struct Session {
   CatsStore& cats;
   SetupFile& setup_file;
   Help& help;
+  // Where print jobs and the dialer send their bytes: never null, the program wires the
+  // system's own; a test may swap in its stand-ins.
+  PrintDevices* print;
+  SerialPorts* serial;
   std::filesystem::path data_dir;
-  // The serial ports the dialer uses; null means the system's own serial devices.
-  SerialPorts* serial = nullptr;
-  // The print devices; null means the system's own (files, lp, serial lines).
-  PrintDevices* print = nullptr;
 
   // Shared record buffers.
   NameRec nam;

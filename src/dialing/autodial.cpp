@@ -6,10 +6,10 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "dialing/comm1.h"
-#include "dialing/serial_linux.h"
+#include "platform/serial_ports.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
-#include "shell/form.h"
+#include "ui/form.h"
 
 namespace q {
 
@@ -81,7 +81,6 @@ class Dialer {
   Session& s_;
   ClockTicks ticks_;
   const int port_;
-  std::unique_ptr<SerialPorts> own_ports_;
   std::unique_ptr<Uart> uart_;
   std::string received_ = std::string(30, ' ');  // the modem's replies collect here, unread
   std::unique_ptr<Comm1> comm_;
@@ -90,13 +89,8 @@ class Dialer {
 
 std::string Dialer::dial(const std::string& number) {
   if (!comm_) {
-    SerialPorts* ports = s_.serial;
-    if (!ports) {
-      own_ports_ = std::make_unique<LinuxSerialPorts>(s_.data_dir);
-      ports = own_ports_.get();
-    }
     std::string error;
-    uart_ = ports->open(port_, error);
+    uart_ = s_.serial->open(port_, error);
     if (!uart_) return error;
     comm_ = std::make_unique<Comm1>(*uart_, ticks_);
   }

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialing/uart.h"
+#include "platform/uart.h"
 
 namespace q {
 

@@ -15,9 +15,9 @@
 #include "platform/names_store.h"
 #include "platform/screen.h"
 #include "platform/setup_file.h"
-#include "shell/confirm.h"
-#include "shell/help_window.h"
-#include "shell/parms.h"
+#include "ui/confirm.h"
+#include "ui/help_window.h"
+#include "categories/parms.h"
 
 namespace q {
 

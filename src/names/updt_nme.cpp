@@ -9,8 +9,8 @@
 #include "platform/names_store.h"
 #include "platform/screen.h"
 #include "printing/address.h"
-#include "shell/confirm.h"
-#include "shell/form.h"
+#include "ui/confirm.h"
+#include "ui/form.h"
 
 namespace q {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "data/text.h"
-#include "dialing/serial_linux.h"
+#include "platform/serial_linux.h"
 #include "platform/setup_file.h"
 
 namespace q {

@@ -6,7 +6,7 @@
 #include "data/text.h"
 #include "names/names.h"
 #include "platform/screen.h"
-#include "shell/form.h"
+#include "ui/form.h"
 
 namespace q {
 

@@ -11,7 +11,7 @@
 #include "platform/keys.h"
 #include "printing/book.h"
 #include "printing/print_job.h"
-#include "shell/help_window.h"
+#include "ui/help_window.h"
 
 namespace q {
 

@@ -16,7 +16,7 @@
 #include "printing/layout.h"
 #include "printing/print_job.h"
 #include "printing/selection.h"
-#include "shell/form.h"
+#include "ui/form.h"
 
 namespace q {
 

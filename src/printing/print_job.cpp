@@ -8,7 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/names_store.h"
 #include "platform/screen.h"
-#include "shell/confirm.h"
+#include "ui/confirm.h"
 
 namespace q {
 
@@ -43,11 +43,6 @@ std::string label_frame(const std::vector<std::string>& lines) {
   return out;
 }
 
-PrintDevices& system_devices() {
-  static SystemPrintDevices devices;
-  return devices;
-}
-
 std::string esc(std::string_view rest) { return std::string(1, ESC) + std::string(rest); }
 
 // A code typed in setup for printer type 4; one left blank sends nothing at all.
@@ -59,16 +54,14 @@ std::vector<std::string> custom_code(const std::string& typed) {
 
 }  // namespace
 
-PrintJob::PrintJob(Session& s, Framing framing, int control_width, PrintDevices* devices)
-    : PrintJob(s, framing, control_width, std::nullopt, devices) {}
+PrintJob::PrintJob(Session& s, Framing framing, int control_width)
+    : PrintJob(s, framing, control_width, std::nullopt) {}
 
-PrintJob::PrintJob(Session& s, PageFormat page, PrintDevices* devices)
-    : PrintJob(s, Framing::List, 0, std::move(page), devices) {}
+PrintJob::PrintJob(Session& s, PageFormat page) : PrintJob(s, Framing::List, 0, std::move(page)) {}
 
-PrintJob::PrintJob(Session& s, Framing framing, int control_width,
-                   std::optional<PageFormat> page, PrintDevices* devices)
+PrintJob::PrintJob(Session& s, Framing framing, int control_width, std::optional<PageFormat> page)
     : s_(s), framing_(framing), control_width_(control_width), page_(std::move(page)) {
-  open(devices ? *devices : s.print ? *s.print : system_devices());
+  open();
   if (page_) {
     s_.MEM_PAGENO = 0;
     start_page();
@@ -79,7 +72,8 @@ PrintJob::PrintJob(Session& s, Framing framing, int control_width,
 // (a printer job not yet handed to lp) goes nowhere.
 PrintJob::~PrintJob() = default;
 
-void PrintJob::open(PrintDevices& devices) {
+void PrintJob::open() {
+  PrintDevices& devices = *s_.print;
   target_ = print_target(s_.set.SET_DVNM, s_.data_dir);
   std::string error;
   device_ = devices.open(target_, error);

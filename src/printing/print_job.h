@@ -39,9 +39,9 @@ class PrintJob {
  public:
   // Opens the device for a job of labels, envelopes, rolodex cards or the address book.
   // `control_width` is the width control strings are padded to (20 or 11).
-  PrintJob(Session& s, Framing framing, int control_width, PrintDevices* devices = nullptr);
+  PrintJob(Session& s, Framing framing, int control_width);
   // Opens the device for a list report, sets MEM_PAGENO to 0 and prints the first header.
-  PrintJob(Session& s, PageFormat page, PrintDevices* devices = nullptr);
+  PrintJob(Session& s, PageFormat page);
   ~PrintJob();
   PrintJob(const PrintJob&) = delete;
   PrintJob& operator=(const PrintJob&) = delete;
@@ -60,9 +60,8 @@ class PrintJob {
   void close();
 
  private:
-  PrintJob(Session& s, Framing framing, int control_width, std::optional<PageFormat> page,
-           PrintDevices* devices);
-  void open(PrintDevices& devices);
+  PrintJob(Session& s, Framing framing, int control_width, std::optional<PageFormat> page);
+  void open();
   void send(std::string_view bytes);
   void fault(const std::string& error);
   void start_page();

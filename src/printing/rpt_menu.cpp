@@ -13,8 +13,8 @@
 #include "platform/screen.h"
 #include "platform/setup_file.h"
 #include "setup/setup.h"
-#include "shell/menu_engine.h"
-#include "shell/parms.h"
+#include "ui/menu_engine.h"
+#include "categories/parms.h"
 
 namespace q {
 

@@ -6,7 +6,7 @@
 #include "platform/text_file.h"
 #include "printing/selection.h"
 #include "setup/exchange.h"
-#include "shell/confirm.h"
+#include "ui/confirm.h"
 
 namespace q {
 

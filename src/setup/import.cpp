@@ -9,7 +9,7 @@
 #include "platform/screen.h"
 #include "platform/text_file.h"
 #include "setup/exchange.h"
-#include "shell/confirm.h"
+#include "ui/confirm.h"
 
 namespace q {
 

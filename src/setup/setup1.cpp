@@ -4,8 +4,8 @@
 #include "platform/screen.h"
 #include "platform/setup_file.h"
 #include "setup/setup.h"
-#include "shell/confirm.h"
-#include "shell/form.h"
+#include "ui/confirm.h"
+#include "ui/form.h"
 
 namespace q {
 

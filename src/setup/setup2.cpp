@@ -6,7 +6,7 @@
 #include "platform/screen.h"
 #include "platform/setup_file.h"
 #include "setup/setup.h"
-#include "shell/form.h"
+#include "ui/form.h"
 
 namespace q {
 

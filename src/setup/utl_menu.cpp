@@ -9,8 +9,8 @@
 #include "platform/setup_file.h"
 #include "setup/exchange.h"
 #include "setup/setup.h"
-#include "shell/menu_engine.h"
-#include "shell/parms.h"
+#include "ui/menu_engine.h"
+#include "categories/parms.h"
 
 namespace q {
 

@@ -9,12 +9,12 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "shell/confirm.h"
-#include "shell/menu_engine.h"
+#include "ui/confirm.h"
+#include "ui/menu_engine.h"
 #include "names/names.h"
 #include "printing/rpt_menu.h"
 #include "setup/utl_menu.h"
-#include "shell/parms.h"
+#include "categories/parms.h"
 
 namespace q {
 

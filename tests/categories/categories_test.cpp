@@ -5,7 +5,7 @@
 #include "categories/categories.h"
 #include "data/text.h"
 #include "platform/cats_store.h"
-#include "shell/parms.h"
+#include "categories/parms.h"
 #include "support/harness.h"
 
 namespace q {

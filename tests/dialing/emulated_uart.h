@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "dialing/comm1.h"
-#include "dialing/serial_ports.h"
-#include "dialing/uart.h"
+#include "platform/serial_ports.h"
+#include "platform/uart.h"
 
 namespace q::test {
 

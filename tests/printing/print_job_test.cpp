@@ -109,7 +109,8 @@ TEST(PrintJob, PagedReportBreaksPagesBetweenBlocks) {
   std::vector<std::pair<int, int>> seen;  // MEM_PAGENO, MEM_LINENO after each block
   auto header = [&] { return Lines{"H" + std::to_string(r.s->MEM_PAGENO), ""}; };
   r.s->MEM_PAGENO = 7;
-  PrintJob job(*r.s, PageFormat{3, header}, &dev);
+  r.s->print = &dev;
+  PrintJob job(*r.s, PageFormat{3, header});
   const std::string footer = "\n\r\x0c\r\r";
   std::string expected = "H1\n\n\r\r";
   for (const Lines& block : {Lines{"a"}, Lines{"b", "c"}, Lines{"d"}, Lines{"e", "f", "g", "h"}}) {
@@ -128,7 +129,8 @@ TEST(PrintJob, PagedReportBreaksPagesBetweenBlocks) {
 TEST(PrintJob, AReportOfNoNamesStillPrintsOnePage) {
   Rig r;
   FakeDevices dev;
-  PrintJob job(*r.s, PageFormat{4, [] { return Lines{"TITLE"}; }}, &dev);
+  r.s->print = &dev;
+  PrintJob job(*r.s, PageFormat{4, [] { return Lines{"TITLE"}; }});
   EXPECT_EQ(r.s->MEM_PAGENO, 1);
   EXPECT_EQ(r.s->MEM_LINENO, 2);
   job.close();
@@ -146,7 +148,8 @@ TEST(PrintJob, EscCheckBeforeEachName) {
     r.kb.ahead(chr('x')).ahead(K::Esc)
         .check([&] { EXPECT_TRUE(on_screen(r, "Quit this? Y/N")); })
         .type(answer);
-    PrintJob job(*r.s, PageFormat{5, [] { return Lines{"HEAD"}; }}, &dev);
+    r.s->print = &dev;
+    PrintJob job(*r.s, PageFormat{5, [] { return Lines{"HEAD"}; }});
     Selection names(*r.s, Order::Name);
     while (names.next() && !job.stopped()) job.block({clip(r.s->nam.NAM_LAST)});
     job.close();
@@ -260,7 +263,8 @@ TEST(PrintJobFaults, RetryGoesOnWhereTheDeviceStopped) {
   r.s->set.SET_DVNM = pad("LPT1", 20);  // the printer: an open that fails is a fault too
   FakeDevices clean;
   {
-    PrintJob job(*r.s, Framing::Label, 20, &clean);
+    r.s->print = &clean;
+    PrintJob job(*r.s, Framing::Label, 20);
     job.block({"one", "two"});
     job.control("\x1b(s10H");
     job.close();
@@ -270,7 +274,8 @@ TEST(PrintJobFaults, RetryGoesOnWhereTheDeviceStopped) {
   faulty.write_faults = 2;
   faulty.finish_faults = 1;
   r.kb.type("R").type("R").type("R").type("R");  // open, two writes, finish
-  PrintJob job(*r.s, Framing::Label, 20, &faulty);
+  r.s->print = &faulty;
+  PrintJob job(*r.s, Framing::Label, 20);
   job.block({"one", "two"});
   job.control("\x1b(s10H");
   job.close();
@@ -299,7 +304,8 @@ TEST(PrintJobFaults, TheStatusLineSaysWhereTheOutputWent) {
     r.s->set.SET_DVNM = pad(c.device, 20);
     FakeDevices dev;
     dev.unopenable = c.unopenable;
-    PrintJob job(*r.s, Framing::List, 0, &dev);
+    r.s->print = &dev;
+    PrintJob job(*r.s, Framing::List, 0);
     job.block({"x"});
     job.close();
     EXPECT_EQ(dev.opened, std::vector<std::string>{c.opened});

@@ -318,9 +318,10 @@ TEST(Import, AKilledImportLeavesTheCompletedGroupsOnFile) {
     KillAtPoll kb(kImportGroup + 20);
     test::FixedClock clock;
     Help help;
-    Session s(scr, kb, clock, d.names, d.cats, d.setup, help, dir.path());
-    s.set = d.set;
-    IMPORT(s);
+    SystemPrintDevices print;
+    LinuxSerialPorts serial(dir.path());
+    auto s = open_session(d, {scr, kb, clock, help, print, serial}, dir.path());
+    IMPORT(*s);
     ::_exit(3);  // not reached
   }
   int status = 0;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/text.h"
-#include "shell/confirm.h"
+#include "ui/confirm.h"
 #include "shell/menu.h"
 #include "support/harness.h"
 

@@ -78,10 +78,7 @@ Rig::Rig(const SetupRec& set) {
   files = std::make_unique<DataFiles>();
   if (auto failure = open_data(*files, dir.path())) throw std::runtime_error(*failure);
   help.add("MENU", "The main menu.");
-  s = std::make_unique<Session>(scr, kb, clock, files->names, files->cats, files->setup, help,
-                                dir.path());
-  s->CATTBL = files->cattbl;
-  s->set = files->set;
+  s = open_session(*files, {scr, kb, clock, help, print, serial}, dir.path());
 }
 
 std::string Rig::dump() const {

@@ -12,8 +12,10 @@
 #include "platform/clock.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
+#include "platform/data_files.h"
+#include "platform/print_device.h"
 #include "platform/screen.h"
-#include "shell/start.h"
+#include "platform/serial_linux.h"
 
 namespace q::test {
 
@@ -71,6 +73,8 @@ struct Rig {
   ScriptedKeyboard kb;
   FixedClock clock;
   Help help;
+  SystemPrintDevices print;
+  LinuxSerialPorts serial{dir.path()};
   std::unique_ptr<Session> s;
 
   std::string row(int r) const { return scr.text(r); }

@@ -1,4 +1,4 @@
-#include "shell/help_window.h"
+#include "ui/help_window.h"
 
 #include <sstream>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "dialing/serial_linux.h"
+#include "platform/serial_linux.h"
 
 // termios2 (any line speed) comes from the kernel's header, which cannot share a unit with
 // <termios.h>; this file uses the ioctls directly.

@@ -4,7 +4,7 @@
 #pragma once
 #include <filesystem>
 
-#include "dialing/serial_ports.h"
+#include "platform/serial_ports.h"
 
 namespace q {
 

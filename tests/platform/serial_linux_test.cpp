@@ -1,4 +1,4 @@
-#include "dialing/serial_linux.h"
+#include "platform/serial_linux.h"
 
 #include <fcntl.h>
 #include <poll.h>

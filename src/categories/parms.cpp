@@ -1,12 +1,12 @@
-#include "shell/parms.h"
+#include "categories/parms.h"
 
 #include "categories/categories.h"
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/screen.h"
 #include "platform/setup_file.h"
-#include "shell/confirm.h"
-#include "shell/form.h"
+#include "ui/confirm.h"
+#include "ui/form.h"
 
 namespace q {
 

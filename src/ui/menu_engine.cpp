@@ -1,9 +1,9 @@
-#include "shell/menu_engine.h"
+#include "ui/menu_engine.h"
 
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/screen.h"
-#include "shell/help_window.h"
+#include "ui/help_window.h"
 
 namespace q {
 

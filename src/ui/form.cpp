@@ -1,9 +1,9 @@
-#include "shell/form.h"
+#include "ui/form.h"
 
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/screen.h"
-#include "shell/help_window.h"
+#include "ui/help_window.h"
 
 namespace q {
 

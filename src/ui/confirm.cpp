@@ -1,11 +1,11 @@
-#include "shell/confirm.h"
+#include "ui/confirm.h"
 
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "shell/form.h"
-#include "shell/help_window.h"
+#include "ui/form.h"
+#include "ui/help_window.h"
 
 namespace q {
 

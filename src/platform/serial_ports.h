@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "dialing/uart.h"
+#include "platform/uart.h"
 
 namespace q {
 

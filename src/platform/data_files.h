@@ -1,0 +1,49 @@
+// The data directory: its three data files opened together under the one-program lock, with
+// the category table and the setup record loaded, and the session that works on them.
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/session.h"
+#include "platform/cats_store.h"
+#include "platform/names_store.h"
+#include "platform/setup_file.h"
+
+namespace q {
+
+struct DataFiles {
+  DirLock lock;
+  NamesStore names;
+  CatsStore cats;
+  SetupFile setup;
+  std::vector<CatRec> cattbl;
+  SetupRec set;
+};
+
+enum class Locking { Take, Skip };
+
+// Opens NAMES.DAT, CATS.DAT and SETUP.DAT of a data directory in that order, loads the
+// category table and the setup record. On failure returns the one-line message to print
+// ("CATS not found"); nothing is created or changed. Benchmarks that only read shared
+// cached files skip the one-program lock.
+std::optional<std::string> open_data(DataFiles& d, const std::filesystem::path& dir,
+                                     Locking locking = Locking::Take);
+
+// The services a session stands on besides its data files.
+struct Services {
+  Screen& scr;
+  Keyboard& kbd;
+  Clock& clock;
+  Help& help;
+  PrintDevices& print;
+  SerialPorts& serial;
+};
+
+// A session over open data files, starting with their category table and setup record.
+std::unique_ptr<Session> open_session(DataFiles& d, const Services& sv,
+                                      const std::filesystem::path& data_dir);
+
+}  // namespace q
