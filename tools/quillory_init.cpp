@@ -12,6 +12,7 @@
 #include "data/records.h"
 #include "platform/cats_store.h"
 #include "platform/names_store.h"
+#include "platform/posix.h"
 #include "platform/setup_file.h"
 
 namespace fs = std::filesystem;

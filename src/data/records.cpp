@@ -123,7 +123,7 @@ std::string setup_to_bytes(const SetupRec& s) {
 }
 
 SetupRec setup_from_bytes(std::string_view bytes) {
-  if (bytes.size() < SETUP_SIZE) throw std::invalid_argument("setup record shorter than 325 bytes");
+  if (bytes.size() < kSetupSize) throw std::invalid_argument("setup record shorter than 325 bytes");
   In i{Reader{bytes}};
   SetupRec s;
   walk(i, s);

@@ -48,7 +48,7 @@ struct CatRec {
   bool operator==(const CatRec&) const = default;
 };
 
-constexpr size_t SETUP_SIZE = 325;
+constexpr size_t kSetupSize = 325;
 
 struct SetupRec {
   std::string SET_CAT = " ";
@@ -93,7 +93,7 @@ struct SetupRec {
 
 // The exact 325-byte image of SETUP.DAT and back.
 std::string setup_to_bytes(const SetupRec& s);
-SetupRec setup_from_bytes(std::string_view bytes);  // needs SETUP_SIZE bytes
+SetupRec setup_from_bytes(std::string_view bytes);  // needs kSetupSize bytes
 // Values that pass every check of the setup screens (for new data files).
 SetupRec default_setup();
 

@@ -10,6 +10,7 @@
 #include "data/session.h"
 #include "platform/cats_store.h"
 #include "platform/names_store.h"
+#include "platform/posix.h"
 #include "platform/setup_file.h"
 
 namespace q {

@@ -1,3 +1,4 @@
+// The system's print devices: a file, a serial line, the printer through lp, and NUL.
 #include "platform/print_device.h"
 
 #include <fcntl.h>
@@ -9,8 +10,8 @@
 #include <utility>
 
 #include "data/text.h"
+#include "platform/posix.h"
 #include "platform/serial_linux.h"
-#include "platform/setup_file.h"
 
 namespace q {
 
@@ -30,52 +31,32 @@ std::string device_word(const std::string& name) {
   return w;
 }
 
-// A descriptor closed when it goes out of scope.
-struct OwnedFd {
-  int fd = -1;
-  explicit OwnedFd(int fd) : fd(fd) {}
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  ~OwnedFd() { reset(); }
-  void reset() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
-
-size_t write_all(int fd, std::string_view bytes, std::string& error) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno_text(errno) : "the device takes no more output";
-      break;
-    }
-    done += size_t(n);
-  }
-  return done;
-}
-
-// A file or a serial line: written as the job goes, closed at the end.
+// Output written to a descriptor as the job goes; each kind says what finishing it means.
 class FdDevice : public PrintDevice {
  public:
-  explicit FdDevice(int fd) : fd_(fd) {}
+  explicit FdDevice(Fd fd) : fd_(std::move(fd)) {}
   size_t write(std::string_view bytes, std::string& error) override {
-    return write_all(fd_.fd, bytes, error);
+    const size_t done = write_all(fd_.get(), bytes);
+    if (done < bytes.size()) error = errno_text(errno);
+    return done;
   }
+
+ protected:
+  Fd fd_;
+};
+
+// A file or a serial line: closed at the end.
+class FileDevice : public FdDevice {
+ public:
+  using FdDevice::FdDevice;
   bool finish(std::string& error) override {
-    if (fd_.fd >= 0) {
-      const int fd = std::exchange(fd_.fd, -1);
-      if (::close(fd) != 0) close_error_ = errno_text(errno);
-    }
+    if (fd_ && !fd_.close()) close_error_ = errno_text(errno);
     // A close that failed can't be repeated; asking again gives the same answer.
     error = close_error_;
     return close_error_.empty();
   }
 
  private:
-  OwnedFd fd_;
   std::string close_error_;
 };
 
@@ -86,12 +67,12 @@ class NulDevice : public PrintDevice {
 };
 
 // A temporary file that is gone from the directory as soon as it exists.
-int anonymous_file(std::string& error) {
+Fd anonymous_file(std::string& error) {
   std::string tmpl = (fs::temp_directory_path() / "quillory-print-XXXXXX").string();
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) {
+  Fd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
+  if (!fd) {
     error = "no temporary file: " + errno_text(errno);
-    return -1;
+    return fd;
   }
   ::unlink(tmpl.c_str());
   return fd;
@@ -111,13 +92,13 @@ std::string first_line(int fd) {
 // request id) going nowhere and its messages into `messages`. Returns the process, or -1
 // with the reason in `error` when lp could not be started (not installed, say).
 pid_t start_lp(int spool, int messages, std::string& error) {
-  OwnedFd devnull(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  Fd devnull(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   int report[2];  // the child writes errno here when lp can't be run; success closes it
-  if (devnull.fd < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+  if (!devnull || ::pipe2(report, O_CLOEXEC) != 0) {
     error = "lp: " + errno_text(errno);
     return -1;
   }
-  OwnedFd report_in(report[0]), report_out(report[1]);
+  Fd report_in(report[0]), report_out(report[1]);
   ::lseek(spool, 0, SEEK_SET);
   char lp[] = "lp", opt[] = "-o", raw[] = "raw";
   char* argv[] = {lp, opt, raw, nullptr};
@@ -128,7 +109,7 @@ pid_t start_lp(int spool, int messages, std::string& error) {
   }
   if (pid == 0) {
     ::dup2(spool, 0);
-    ::dup2(devnull.fd, 1);
+    ::dup2(devnull.get(), 1);
     ::dup2(messages, 2);
     ::execvp("lp", argv);
     const int e = errno;
@@ -138,7 +119,7 @@ pid_t start_lp(int spool, int messages, std::string& error) {
   report_out.reset();
   int exec_errno = 0;
   ssize_t got;
-  do got = ::read(report_in.fd, &exec_errno, sizeof exec_errno);
+  do got = ::read(report_in.get(), &exec_errno, sizeof exec_errno);
   while (got < 0 && errno == EINTR);
   if (got != sizeof exec_errno) return pid;
   while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
@@ -148,30 +129,24 @@ pid_t start_lp(int spool, int messages, std::string& error) {
 
 // Hands the spooled job to lp and waits for it: only an exit status of 0 counts as sent.
 bool run_lp(int spool, std::string& error) {
-  OwnedFd messages(anonymous_file(error));
-  if (messages.fd < 0) return false;
-  const pid_t pid = start_lp(spool, messages.fd, error);
+  Fd messages = anonymous_file(error);
+  if (!messages) return false;
+  const pid_t pid = start_lp(spool, messages.get(), error);
   if (pid < 0) return false;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  if (std::string said = first_line(messages.fd); !said.empty()) error = said;
+  if (std::string said = first_line(messages.get()); !said.empty()) error = said;
   else if (WIFEXITED(status)) error = "lp failed, exit status " + std::to_string(WEXITSTATUS(status));
   else error = "lp ended by signal " + std::to_string(WTERMSIG(status));
   return false;
 }
 
 // The system printer: the job collects in a spool file and goes to lp when it finishes.
-class LpDevice : public PrintDevice {
+class LpDevice : public FdDevice {
  public:
-  explicit LpDevice(int spool) : spool_(spool) {}
-  size_t write(std::string_view bytes, std::string& error) override {
-    return write_all(spool_.fd, bytes, error);
-  }
-  bool finish(std::string& error) override { return run_lp(spool_.fd, error); }
-
- private:
-  OwnedFd spool_;
+  using FdDevice::FdDevice;
+  bool finish(std::string& error) override { return run_lp(fd_.get(), error); }
 };
 
 std::unique_ptr<PrintDevice> open_file(const PrintTarget& t, std::string& error) {
@@ -179,31 +154,30 @@ std::unique_ptr<PrintDevice> open_file(const PrintTarget& t, std::string& error)
     error = "no device name";
     return nullptr;
   }
-  // The umask decides a new file's mode, but it is never writable by everyone.
-  int fd = ::open(t.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0664);
-  if (fd < 0) {
+  Fd fd = create_file(t.path, Existing::Replace);
+  if (!fd) {
     error = t.name + ": " + errno_text(errno);
     return nullptr;
   }
-  return std::make_unique<FdDevice>(fd);
+  return std::make_unique<FileDevice>(std::move(fd));
 }
 
 // A serial line must not wait for a carrier to open, and its bytes must go out untranslated
 // (no LF to CR LF).
 std::unique_ptr<PrintDevice> open_serial(const PrintTarget& t, std::string& error) {
-  int fd = ::open(t.path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) {
+  Fd fd(::open(t.path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_TRUNC | O_CLOEXEC));
+  if (!fd) {
     error = t.name + ": " + errno_text(errno);
     return nullptr;
   }
   termios tio;
-  if (::tcgetattr(fd, &tio) == 0) {
+  if (::tcgetattr(fd.get(), &tio) == 0) {
     tio.c_oflag &= ~tcflag_t(OPOST);
     tio.c_cflag |= CLOCAL;
-    ::tcsetattr(fd, TCSANOW, &tio);
+    ::tcsetattr(fd.get(), TCSANOW, &tio);
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<FdDevice>(fd);
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<FileDevice>(std::move(fd));
 }
 
 }  // namespace
@@ -230,9 +204,9 @@ std::unique_ptr<PrintDevice> SystemPrintDevices::open(const PrintTarget& t, std:
     case DeviceKind::Serial: return open_serial(t, error);
     case DeviceKind::Nul: return std::make_unique<NulDevice>();
     case DeviceKind::Printer: {
-      int spool = anonymous_file(error);
-      if (spool < 0) return nullptr;
-      return std::make_unique<LpDevice>(spool);
+      Fd spool = anonymous_file(error);
+      if (!spool) return nullptr;
+      return std::make_unique<LpDevice>(std::move(spool));
     }
   }
   return nullptr;

@@ -1,3 +1,5 @@
+// The Linux serial backend: an 8250 played over a serial device, its receive interrupt
+// played by a receiver thread.
 #include "platform/serial_linux.h"
 
 // termios2 (any line speed) comes from the kernel's header, which cannot share a unit with
@@ -14,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "platform/posix.h"
 
 namespace q {
 
@@ -101,7 +105,7 @@ std::string open_failure(int err) {
 // processor's interrupt flag, held by the receiver thread while it runs a handler.
 class LinuxUart : public Uart {
  public:
-  LinuxUart(int fd, const termios2& original, uint16_t base, int irq);
+  LinuxUart(Fd fd, const termios2& original, uint16_t base, int irq);
   ~LinuxUart() override;
 
   uint8_t in(uint16_t address) override;
@@ -128,7 +132,7 @@ class LinuxUart : public Uart {
   void deliver(uint8_t byte);
   Vector pending_interrupt();
 
-  const int fd_;
+  const Fd fd_;
   const termios2 original_;
   termios2 settings_;
   const uint16_t base_;
@@ -143,31 +147,28 @@ class LinuxUart : public Uart {
   std::map<int, Vector> vectors_;
 
   std::mutex cpu_;
-  int wake_[2] = {-1, -1};  // a byte on this pipe stops the receiver
+  Fd wake_in_, wake_out_;  // a byte on this pipe stops the receiver
   std::thread receiver_;
 };
 
-LinuxUart::LinuxUart(int fd, const termios2& original, uint16_t base, int irq)
-    : fd_(fd), original_(original), settings_(original), base_(base), irq_(irq) {
+LinuxUart::LinuxUart(Fd fd, const termios2& original, uint16_t base, int irq)
+    : fd_(std::move(fd)), original_(original), settings_(original), base_(base), irq_(irq) {
   make_raw(settings_);
-  ioctl(fd_, TCSETS2, &settings_);
+  ioctl(fd_.get(), TCSETS2, &settings_);
   const unsigned speed = speed_of(settings_);
   divisor_ = uint16_t(speed ? kUartClock / speed : 0);
   lcr_ = line_control_of(settings_);
-  if (pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+  if (int wake[2]; pipe2(wake, O_CLOEXEC) == 0) {
+    wake_in_.reset(wake[0]);
+    wake_out_.reset(wake[1]);
+  }
   receiver_ = std::thread([this] { receive_loop(); });
 }
 
 LinuxUart::~LinuxUart() {
-  if (wake_[1] >= 0) {
-    char c = 0;
-    while (::write(wake_[1], &c, 1) < 0 && errno == EINTR) {}
-  }
+  if (wake_out_) write_all(wake_out_.get(), std::string_view("", 1));
   receiver_.join();
-  ioctl(fd_, TCSETS2, &original_);
-  ::close(fd_);
-  if (wake_[0] >= 0) ::close(wake_[0]);
-  if (wake_[1] >= 0) ::close(wake_[1]);
+  ioctl(fd_.get(), TCSETS2, &original_);
 }
 
 uint8_t LinuxUart::in(uint16_t address) {
@@ -214,7 +215,7 @@ void LinuxUart::out(uint16_t address, uint8_t value) {
 void LinuxUart::set_line_control(uint8_t v) {
   const bool was_break = lcr_ & bit::LCR_BREAK;
   lcr_ = v;
-  if (bool(v & bit::LCR_BREAK) != was_break) ioctl(fd_, v & bit::LCR_BREAK ? TIOCSBRK : TIOCCBRK);
+  if (bool(v & bit::LCR_BREAK) != was_break) ioctl(fd_.get(), v & bit::LCR_BREAK ? TIOCSBRK : TIOCCBRK);
   if (!divisor_latch()) apply_line_settings();
 }
 
@@ -222,7 +223,7 @@ void LinuxUart::apply_line_settings() {
   if (divisor_ == 0) return;  // no speed a line can run at
   set_speed(settings_, kUartClock / divisor_);
   set_format(settings_, lcr_);
-  ioctl(fd_, TCSETS2, &settings_);
+  ioctl(fd_.get(), TCSETS2, &settings_);
 }
 
 // Lines a pseudo-terminal or a bare adapter lacks make these calls fail; that is harmless.
@@ -231,18 +232,12 @@ void LinuxUart::set_modem_control(uint8_t v) {
   int on = 0, off = 0;
   (v & bit::MCR_DTR ? on : off) |= TIOCM_DTR;
   (v & bit::MCR_RTS ? on : off) |= TIOCM_RTS;
-  if (on) ioctl(fd_, TIOCMBIS, &on);
-  if (off) ioctl(fd_, TIOCMBIC, &off);
+  if (on) ioctl(fd_.get(), TIOCMBIS, &on);
+  if (off) ioctl(fd_.get(), TIOCMBIC, &off);
 }
 
-void LinuxUart::flush_transmit() {
-  while (!transmit_.empty()) {
-    const ssize_t n = ::write(fd_, transmit_.data(), transmit_.size());
-    if (n > 0) transmit_.erase(0, size_t(n));
-    else if (n < 0 && errno == EINTR) continue;
-    else return;  // the device takes nothing now: the transmitter stays busy
-  }
-}
+// What the device does not take now stays behind: the transmitter stays busy.
+void LinuxUart::flush_transmit() { transmit_.erase(0, write_all(fd_.get(), transmit_)); }
 
 // The transmitter counts as empty once the device took every byte and its output queue
 // has drained, so that a send is on the line when it returns, as the module expects.
@@ -252,7 +247,7 @@ uint8_t LinuxUart::line_status() {
   if (transmit_.empty()) {
     lsr |= bit::LSR_THRE;
     int queued = 0;
-    if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0) lsr |= bit::LSR_TEMT;
+    if (ioctl(fd_.get(), TIOCOUTQ, &queued) != 0 || queued == 0) lsr |= bit::LSR_TEMT;
   }
   return lsr;
 }
@@ -261,7 +256,7 @@ uint8_t LinuxUart::line_status() {
 uint8_t LinuxUart::modem_status() {
   int lines = 0;
   uint8_t now = bit::MSR_CTS | bit::MSR_DSR;
-  if (ioctl(fd_, TIOCMGET, &lines) == 0) {
+  if (ioctl(fd_.get(), TIOCMGET, &lines) == 0) {
     now = 0;
     if (lines & TIOCM_CTS) now |= bit::MSR_CTS;
     if (lines & TIOCM_DSR) now |= bit::MSR_DSR;
@@ -299,19 +294,19 @@ void LinuxUart::set_vector(int n, Vector v) {
 // Waits for the device to be readable (or, without for_data, only for the stop signal);
 // false when the receiver is to stop.
 bool LinuxUart::wait(bool for_data, int timeout_ms) {
-  pollfd fds[2] = {{wake_[0], POLLIN, 0}, {fd_, POLLIN, 0}};
+  pollfd fds[2] = {{wake_in_.get(), POLLIN, 0}, {fd_.get(), POLLIN, 0}};
   int r;
   while ((r = poll(fds, for_data ? 2 : 1, timeout_ms)) < 0 && errno == EINTR) {}
   return r >= 0 && !(fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
 }
 
 void LinuxUart::receive_loop() {
-  if (wake_[0] < 0) return;
+  if (!wake_in_) return;
   bool device_alive = true;
   for (;;) {
     if (!wait(device_alive, -1)) return;
     uint8_t byte;
-    const ssize_t n = ::read(fd_, &byte, 1);
+    const ssize_t n = ::read(fd_.get(), &byte, 1);
     if (n == 1) deliver(byte);
     else if (n == 0 || (errno != EAGAIN && errno != EINTR)) device_alive = false;  // hung up
   }
@@ -363,18 +358,17 @@ std::unique_ptr<Uart> LinuxSerialPorts::open(int index, std::string& error) {
     return nullptr;
   }
   const fs::path device = serial_device(dir_, index);
-  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  Fd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
     error = name + ": " + open_failure(errno);
     return nullptr;
   }
   termios2 t;
-  if (ioctl(fd, TCGETS2, &t) != 0) {
-    ::close(fd);
+  if (ioctl(fd.get(), TCGETS2, &t) != 0) {
     error = name + ": not a serial line";
     return nullptr;
   }
-  return std::make_unique<LinuxUart>(fd, t, kBases[index], kIrqs[index]);
+  return std::make_unique<LinuxUart>(std::move(fd), t, kBases[index], kIrqs[index]);
 }
 
 }  // namespace q

@@ -5,15 +5,12 @@
 #include <string>
 
 #include "data/records.h"
+#include "platform/posix.h"
 
 namespace q {
 
 class SetupFile {
  public:
-  SetupFile() = default;
-  ~SetupFile();
-  SetupFile(const SetupFile&) = delete;
-  SetupFile& operator=(const SetupFile&) = delete;
   // Opens an existing file for reading and writing; never creates one.
   bool open(const std::filesystem::path& file);
   bool read(SetupRec& out);
@@ -23,20 +20,8 @@ class SetupFile {
   static bool create(const std::filesystem::path& file, const SetupRec& rec, std::string& error);
 
  private:
-  int fd_ = -1;
+  Fd fd_;
   std::string error_;
 };
-
-// One running program per data directory: an advisory lock on the directory itself.
-class DirLock {
- public:
-  ~DirLock();
-  bool take(const std::filesystem::path& dir, std::string& error);
- private:
-  int fd_ = -1;
-};
-
-// errno as a user reads it: "not found", "permission denied", ...
-std::string errno_text(int err);
 
 }  // namespace q

@@ -1,6 +1,5 @@
 #include "platform/sqlite_util.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +7,7 @@
 #include <cstring>
 
 #include "data/text.h"
-#include "platform/setup_file.h"
+#include "platform/posix.h"
 
 namespace q::sql {
 
@@ -133,19 +132,8 @@ int64_t page_size(sqlite3* db) {
 
 Db open_existing(const std::filesystem::path& file, int32_t magic, const char* what,
                  std::string& error) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) {
-    error = errno_text(errno);
-    return nullptr;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    error = errno_text(EISDIR);
-    return nullptr;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = "not a regular file";
-    return nullptr;
-  }
+  error = regular_file_problem(file);
+  if (!error.empty()) return nullptr;
   if (::access(file.c_str(), R_OK) != 0) {
     error = errno_text(errno);
     return nullptr;
@@ -201,7 +189,7 @@ Db open_existing(const std::filesystem::path& file, int32_t magic, const char* w
   // Our files are whole pages. SQLite counts a last page cut short as a whole one and reads
   // its lost bytes as zeros, so a file truncated inside that page would pass for a good one.
   // (Measured now: the read above has rolled back any hot journal.)
-  if (::stat(file.c_str(), &st) == 0 && st.st_size % page_size(raw) != 0) {
+  if (struct stat st {}; ::stat(file.c_str(), &st) == 0 && st.st_size % page_size(raw) != 0) {
     error = first_read_error(raw, SQLITE_CORRUPT, what);
     return nullptr;
   }
@@ -216,14 +204,11 @@ Db open_existing(const std::filesystem::path& file, int32_t magic, const char* w
 
 bool create_new(const std::filesystem::path& file, const char* schema, int32_t magic,
                 std::string& error) {
-  // The umask decides the mode, but the file is never writable by everyone. SQLite gives
-  // the journal beside it the same mode.
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0664);
-  if (fd < 0) {
+  // SQLite gives the journal beside the file the file's mode.
+  if (!create_file(file, Existing::Refuse)) {
     error = errno == EEXIST ? "already exists" : errno_text(errno);
     return false;
   }
-  ::close(fd);
   auto fail = [&](std::string why) {
     error = std::move(why);
     std::error_code ec;

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/posix.h"
 
 // Without ncurses' function-like macros (box, clear, scroll...): they clash with Screen's
 // members.
@@ -51,15 +52,6 @@ volatile sig_atomic_t g_resized = 0;  // SIGWINCH came
 int g_real_stderr = -1;               // stderr as it was, while we hold it
 int g_held_stderr = -1;               // where stderr goes meanwhile
 struct sigaction g_old_actions[std::size(FATAL_SIGNALS) + 1];
-
-void write_all(int fd, std::string_view s) {
-  while (!s.empty()) {
-    ssize_t n = ::write(fd, s.data(), s.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    s.remove_prefix(size_t(n));
-  }
-}
 
 // Messages written to stderr while the screen is up would smear it, so they go to an
 // unlinked temporary file and are passed on once the terminal is back.

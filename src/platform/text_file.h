@@ -5,14 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix.h"
+
 namespace q {
 
 class TextFile {
  public:
-  TextFile() = default;
-  ~TextFile();  // closes without reporting; a writer that cares calls close() first
-  TextFile(const TextFile&) = delete;
-  TextFile& operator=(const TextFile&) = delete;
+  // Destruction closes without reporting; a writer that cares calls close() first.
 
   // Creates the file for writing, replacing one of the same name. False with error().
   bool create(const std::filesystem::path& file);
@@ -32,7 +31,7 @@ class TextFile {
 
  private:
   bool flush();
-  int fd_ = -1;
+  Fd fd_;
   bool writing_ = false;
   std::string buf_;  // lines not yet written, or the bytes last read
   std::string error_;

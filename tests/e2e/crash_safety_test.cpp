@@ -465,7 +465,7 @@ void expect_whole_files(const fs::path& dir) {
                                       whole_records_check({{"CAT_CODE", c.CAT_CODE.size()},
                                                            {"CAT_DESC", c.CAT_DESC.size()}})),
             "0");
-  EXPECT_EQ(fs::file_size(dir / "SETUP.DAT"), SETUP_SIZE);
+  EXPECT_EQ(fs::file_size(dir / "SETUP.DAT"), kSetupSize);
 }
 
 // The last names on file in the order they were added.

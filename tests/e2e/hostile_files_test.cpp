@@ -145,7 +145,7 @@ TEST(HostileFiles, DamagedOrForeignDataFilesAreRefusedWithOneLine) {
       {"zero-length", "CATS.DAT", zero_length(), foreign_cats.c_str()},
       {"a directory", "CATS.DAT", a_directory(), "CATS is a directory"},
       {"zero-length", "SETUP.DAT", zero_length(), short_setup.c_str()},
-      {"one byte short", "SETUP.DAT", of_size(SETUP_SIZE - 1), short_setup.c_str()},
+      {"one byte short", "SETUP.DAT", of_size(kSetupSize - 1), short_setup.c_str()},
       {"a directory", "SETUP.DAT", a_directory(), "SETUP is a directory"},
   };
   for (const StartCase& c : cases) expect_refused_at_start(c);

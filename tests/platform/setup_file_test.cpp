@@ -1,10 +1,9 @@
-// SETUP.DAT, the data-directory lock, errno texts and quillory-init.
+// SETUP.DAT and quillory-init.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -221,35 +220,6 @@ TEST(SetupFile, NoPermission) {
   ::chmod(f.c_str(), 0444);
   EXPECT_FALSE(sf.open(f));
   EXPECT_EQ(sf.error(), "permission denied (read-only)");
-}
-
-TEST(DirLock, SecondTakeRefused) {
-  TempDir dir;
-  std::string err;
-  {
-    q::DirLock a;
-    ASSERT_TRUE(a.take(dir.path, err)) << err;
-    q::DirLock b;
-    EXPECT_FALSE(b.take(dir.path, err));
-    EXPECT_EQ(err, "another QUILLORY is already running on this data directory");
-  }
-  // Released when the holder goes.
-  q::DirLock c;
-  EXPECT_TRUE(c.take(dir.path, err)) << err;
-  q::DirLock d;
-  EXPECT_FALSE(d.take(dir / "missing", err));
-  EXPECT_EQ(err, "not found");
-}
-
-TEST(ErrnoText, Words) {
-  EXPECT_EQ(q::errno_text(ENOENT), "not found");
-  EXPECT_EQ(q::errno_text(EACCES), "permission denied");
-  EXPECT_EQ(q::errno_text(EPERM), "permission denied");
-  EXPECT_EQ(q::errno_text(ENOSPC), "disk full");
-  EXPECT_EQ(q::errno_text(EROFS), "read-only file system");
-  EXPECT_EQ(q::errno_text(EISDIR), "is a directory");
-  EXPECT_EQ(q::errno_text(ENOTDIR), "not a directory");
-  EXPECT_EQ(q::errno_text(EIO), "input/output error");
 }
 
 // ---- quillory-init -------------------------------------------------------------------------
