@@ -1,3 +1,4 @@
+// The name record's widths and keys, and the setup record to and from its 325 bytes.
 #include "data/records.h"
 
 #include <stdexcept>
@@ -7,21 +8,8 @@
 namespace q {
 
 void NameRec::normalise() {
-  NAM_TITLE = pad(NAM_TITLE, 12);
-  NAM_FRST = pad(NAM_FRST, 20);
-  NAM_LAST = pad(NAM_LAST, 33);
-  NAM_ADDR1 = pad(NAM_ADDR1, 33);
-  NAM_ADDR2 = pad(NAM_ADDR2, 33);
-  NAM_ADDR3 = pad(NAM_ADDR3, 33);
-  NAM_CITY = pad(NAM_CITY, 18);
-  NAM_ST = pad(NAM_ST, 2);
-  NAM_ZIP = pad(NAM_ZIP, 10);
-  NAM_HMPH = pad(NAM_HMPH, 15);
-  NAM_WKPH = pad(NAM_WKPH, 15);
-  NAM_EXT = pad(NAM_EXT, 4);
-  NAM_SALN = pad(NAM_SALN, 20);
-  NAM_CATS = pad(NAM_CATS, 8);
-  NAM_CMTS = pad(NAM_CMTS, 128);
+  for (const NameField& f : kNameFields)
+    if (f.text) this->*f.text = pad(this->*f.text, f.width);
 }
 
 std::string name_key(const NameRec& r) {
@@ -30,7 +18,8 @@ std::string name_key(const NameRec& r) {
 
 std::string zip_key(const NameRec& r) {
   // A leading flag keeps every blank ZIP ahead of every ZIP that holds anything.
-  return (blank(r.NAM_ZIP) ? "0" : "1") + upper(pad(r.NAM_ZIP, 10)) + name_key(r);
+  const std::string zip = upper(pad(r.NAM_ZIP, name_width(&NameRec::NAM_ZIP)));
+  return (blank(r.NAM_ZIP) ? "0" : "1") + zip + name_key(r);
 }
 
 namespace {

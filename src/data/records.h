@@ -9,22 +9,24 @@
 namespace q {
 
 struct NameRec {
-  std::string NAM_TITLE = std::string(12, ' ');
-  std::string NAM_FRST = std::string(20, ' ');
-  std::string NAM_LAST = std::string(33, ' ');
-  std::string NAM_ADDR1 = std::string(33, ' ');
-  std::string NAM_ADDR2 = std::string(33, ' ');
-  std::string NAM_ADDR3 = std::string(33, ' ');
-  std::string NAM_CITY = std::string(18, ' ');
-  std::string NAM_ST = std::string(2, ' ');
-  std::string NAM_ZIP = std::string(10, ' ');
-  std::string NAM_HMPH = std::string(15, ' ');
-  std::string NAM_WKPH = std::string(15, ' ');
-  std::string NAM_EXT = std::string(4, ' ');
-  std::string NAM_SALN = std::string(20, ' ');
-  std::string NAM_CATS = std::string(8, ' ');
+  NameRec();  // every text field blank at its width, the date 0
+
+  std::string NAM_TITLE;
+  std::string NAM_FRST;
+  std::string NAM_LAST;
+  std::string NAM_ADDR1;
+  std::string NAM_ADDR2;
+  std::string NAM_ADDR3;
+  std::string NAM_CITY;
+  std::string NAM_ST;
+  std::string NAM_ZIP;
+  std::string NAM_HMPH;
+  std::string NAM_WKPH;
+  std::string NAM_EXT;
+  std::string NAM_SALN;
+  std::string NAM_CATS;
   int32_t NAM_UPDT = 0;
-  std::string NAM_CMTS = std::string(128, ' ');
+  std::string NAM_CMTS;
 
   // Views of the leading bytes that the keys use.
   std::string NAM_FRST5() const { return NAM_FRST.substr(0, 5); }
@@ -36,6 +38,55 @@ struct NameRec {
   void normalise();
   bool operator==(const NameRec&) const = default;
 };
+
+// One field of the name record: its name, which is also its column in NAMES.DAT, and where
+// it lives in the record. Every field but the date is text of a fixed width.
+struct NameField {
+  const char* name;
+  std::string NameRec::*text;  // null for the date
+  size_t width;                // bytes on the record: the date is a long
+  int32_t NameRec::*date = nullptr;
+};
+
+// The name record's layout, in stored order: the one list that the record, the names file
+// and the exchange files all walk.
+inline constexpr std::array<NameField, 16> kNameFields{{
+    {"NAM_TITLE", &NameRec::NAM_TITLE, 12},
+    {"NAM_FRST", &NameRec::NAM_FRST, 20},
+    {"NAM_LAST", &NameRec::NAM_LAST, 33},
+    {"NAM_ADDR1", &NameRec::NAM_ADDR1, 33},
+    {"NAM_ADDR2", &NameRec::NAM_ADDR2, 33},
+    {"NAM_ADDR3", &NameRec::NAM_ADDR3, 33},
+    {"NAM_CITY", &NameRec::NAM_CITY, 18},
+    {"NAM_ST", &NameRec::NAM_ST, 2},
+    {"NAM_ZIP", &NameRec::NAM_ZIP, 10},
+    {"NAM_HMPH", &NameRec::NAM_HMPH, 15},
+    {"NAM_WKPH", &NameRec::NAM_WKPH, 15},
+    {"NAM_EXT", &NameRec::NAM_EXT, 4},
+    {"NAM_SALN", &NameRec::NAM_SALN, 20},
+    {"NAM_CATS", &NameRec::NAM_CATS, 8},
+    {"NAM_UPDT", nullptr, 4, &NameRec::NAM_UPDT},
+    {"NAM_CMTS", &NameRec::NAM_CMTS, 128},
+}};
+
+// The width of a text field of the name record.
+consteval size_t name_width(std::string NameRec::*text) {
+  for (const NameField& f : kNameFields)
+    if (f.text == text) return f.width;
+  throw "not a text field of the name record";
+}
+
+constexpr size_t kNameRecordSize = 388;
+static_assert([] {
+  size_t total = 0;
+  for (const NameField& f : kNameFields) total += f.width;
+  return total;
+}() == kNameRecordSize);
+
+inline NameRec::NameRec() {
+  for (const NameField& f : kNameFields)
+    if (f.text) (this->*f.text).assign(f.width, ' ');
+}
 
 // Key order: the 17 + 5 leading characters of last and first name, letters as capitals.
 std::string name_key(const NameRec& r);

@@ -8,25 +8,17 @@ namespace q {
 
 namespace {
 
-// The fields of a line, in file order; each receiving field's width is its blank width.
-constexpr std::array<std::string NameRec::*, kExchangeFields> kNameFields = {
-    &NameRec::NAM_TITLE, &NameRec::NAM_FRST, &NameRec::NAM_LAST, &NameRec::NAM_ADDR1,
-    &NameRec::NAM_ADDR2, &NameRec::NAM_ADDR3, &NameRec::NAM_CITY, &NameRec::NAM_ST,
-    &NameRec::NAM_ZIP,   &NameRec::NAM_HMPH,  &NameRec::NAM_WKPH, &NameRec::NAM_EXT,
-    &NameRec::NAM_SALN,  &NameRec::NAM_CATS,  &NameRec::NAM_CMTS,
-};
+// The fields of a line are the name record's text fields, in stored order.
+constexpr std::array<NameField, kExchangeFields> kLineFields = [] {
+  std::array<NameField, kExchangeFields> fields{};
+  size_t n = 0;
+  for (const NameField& f : kNameFields)
+    if (f.text) fields.at(n++) = f;
+  if (n != kExchangeFields) throw "a line has a field for every text field of the record";
+  return fields;
+}();
 
 constexpr char kCtrlZ = 26;
-
-const std::array<size_t, kExchangeFields>& field_widths() {
-  static const std::array<size_t, kExchangeFields> widths = [] {
-    std::array<size_t, kExchangeFields> w{};
-    const NameRec blank_name;
-    for (size_t i = 0; i < kExchangeFields; ++i) w[i] = (blank_name.*kNameFields[i]).size();
-    return w;
-  }();
-  return widths;
-}
 
 void append_capped(std::string& field, char c) {
   if (field.size() < kMaxFieldText) field.push_back(c);
@@ -37,7 +29,7 @@ void append_capped(std::string& field, char c) {
 std::string export_line(const NameRec& r) {
   std::string line;
   for (size_t i = 0; i < kExchangeFields; ++i) {
-    const std::string& v = r.*kNameFields[i];
+    const std::string& v = r.*kLineFields[i].text;
     // A quote becomes a blank before the trailing blanks go, so a closing quote goes too.
     const size_t end = v.find_last_not_of(" \"") + 1;  // npos + 1 is 0: all blank
     if (i > 0) line += ',';
@@ -115,10 +107,9 @@ ExchangeFields split_fields(std::string_view line) {
 
 void fill_name(NameRec& r, const ExchangeFields& f) {
   for (size_t i = 0; i < kExchangeFields; ++i) {
-    std::string& to = r.*kNameFields[i];
-    const size_t width = field_widths()[i];
-    to.assign(f[i], 0, width);
-    to.resize(width, ' ');
+    std::string& to = r.*kLineFields[i].text;
+    to.assign(f[i], 0, kLineFields[i].width);
+    to.resize(kLineFields[i].width, ' ');
   }
 }
 
