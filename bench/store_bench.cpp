@@ -15,7 +15,7 @@
 #include "generator.h"
 #include "data/text.h"
 #include "platform/names_store.h"
-#include "platform/sqlite_util.h"
+#include "platform/names_table.h"
 
 namespace fs = std::filesystem;
 
@@ -157,37 +157,18 @@ void BM_Page17_Store(benchmark::State& st) {
 }
 BENCHMARK(BM_Page17_Store)->Unit(benchmark::kMicrosecond);
 
-const char* RAW_PAGE =
-    "SELECT id, NAM_TITLE, NAM_FRST, NAM_LAST, NAM_ADDR1, NAM_ADDR2, NAM_ADDR3, NAM_CITY,"
-    " NAM_ST, NAM_ZIP, NAM_HMPH, NAM_WKPH, NAM_EXT, NAM_SALN, NAM_CATS, NAM_UPDT, NAM_CMTS,"
-    " NAM_NAME_KEY FROM names WHERE (NAM_NAME_KEY, id) > (?1, ?2)"
-    " ORDER BY NAM_NAME_KEY, id LIMIT 17";
-
-// Reads the row into a record, as the store does (equal work).
-void read_row(sqlite3_stmt* q, q::NameRec& r) {
-  using q::sql::column_text;
-  r.NAM_TITLE = column_text(q, 1, 12);
-  r.NAM_FRST = column_text(q, 2, 20);
-  r.NAM_LAST = column_text(q, 3, 33);
-  r.NAM_ADDR1 = column_text(q, 4, 33);
-  r.NAM_ADDR2 = column_text(q, 5, 33);
-  r.NAM_ADDR3 = column_text(q, 6, 33);
-  r.NAM_CITY = column_text(q, 7, 18);
-  r.NAM_ST = column_text(q, 8, 2);
-  r.NAM_ZIP = column_text(q, 9, 10);
-  r.NAM_HMPH = column_text(q, 10, 15);
-  r.NAM_WKPH = column_text(q, 11, 15);
-  r.NAM_EXT = column_text(q, 12, 4);
-  r.NAM_SALN = column_text(q, 13, 20);
-  r.NAM_CATS = column_text(q, 14, 8);
-  r.NAM_UPDT = int32_t(sqlite3_column_int64(q, 15));
-  r.NAM_CMTS = column_text(q, 16, 128);
+// The raw keyset query "next 17 rows", reading each row into a record as the store does.
+const std::string& raw_page_sql() {
+  static const std::string sql = "SELECT id, " + q::name_columns() +
+                                 ", NAM_NAME_KEY FROM names WHERE (NAM_NAME_KEY, id) > (?1, ?2)"
+                                 " ORDER BY NAM_NAME_KEY, id LIMIT 17";
+  return sql;
 }
 
-// The raw keyset query "next 17 rows" from the same start points.
+// The raw keyset page from the same start points.
 void raw_page(benchmark::State& st, const std::vector<Start>& v, bool from_record) {
   sqlite3_stmt* q = nullptr;
-  if (sqlite3_prepare_v2(raw(), RAW_PAGE, -1, &q, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(raw(), raw_page_sql().c_str(), -1, &q, nullptr) != SQLITE_OK) {
     st.SkipWithError(sqlite3_errmsg(raw()));
     return;
   }
@@ -199,7 +180,7 @@ void raw_page(benchmark::State& st, const std::vector<Start>& v, bool from_recor
     sqlite3_bind_blob(q, 1, s.key.data(), int(s.key.size()), SQLITE_STATIC);
     sqlite3_bind_int64(q, 2, from_record ? s.ptr : 0);
     while (sqlite3_step(q) == SQLITE_ROW) {
-      read_row(q, r);
+      q::read_name(q, 1, r);
       ++rows;
     }
     sqlite3_reset(q);

@@ -28,7 +28,7 @@ bool exec(sqlite3* db, const char* sql) {
 
 bool Transaction::begin() {
   if (active_) return true;
-  active_ = exec(db_, "BEGIN IMMEDIATE");
+  active_ = exec(db_, kind_ == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
   return active_;
 }
 
@@ -113,9 +113,7 @@ namespace {
 
 // The user text for a failure while first reading a file that opened.
 std::string first_read_error(sqlite3* db, int rc, const char* what) {
-  int prim = rc & 0xff;
-  if (prim == SQLITE_NOTADB) return not_ours(what);
-  if (prim == SQLITE_CORRUPT) return std::string("damaged ") + what + " file (truncated or overwritten)";
+  if ((rc & 0xff) == SQLITE_NOTADB) return not_ours(what);
   return error_text(db, rc);
 }
 

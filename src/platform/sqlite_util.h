@@ -42,11 +42,14 @@ class Use {
 // Runs SQL without results; false on failure.
 bool exec(sqlite3* db, const char* sql);
 
-// A write transaction: BEGIN IMMEDIATE on begin(), COMMIT on commit(); rolls back in the
-// destructor when it was not committed. Never throws.
+// A transaction: begin() starts it, commit() ends it, and the destructor rolls back what was
+// not committed; never throws. A write transaction takes the write lock at once (BEGIN
+// IMMEDIATE); a read transaction (BEGIN) holds one view of the file for a run of reads, so
+// the file is locked and checked once rather than at every read.
 class Transaction {
  public:
-  explicit Transaction(sqlite3* db) : db_(db) {}
+  enum class Kind { Write, Read };
+  explicit Transaction(sqlite3* db, Kind kind = Kind::Write) : db_(db), kind_(kind) {}
   ~Transaction() { rollback(); }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -56,6 +59,7 @@ class Transaction {
   bool active() const { return active_; }
  private:
   sqlite3* db_;
+  Kind kind_;
   bool active_ = false;
 };
 
@@ -64,7 +68,9 @@ std::string column_text(sqlite3_stmt* st, int col, size_t width);
 // Bind bytes as a BLOB (copied).
 int bind_blob(sqlite3_stmt* st, int idx, std::string_view bytes);
 
-// The error of the last failed call on db, in words a user reads ("disk full", ...).
+// The error of the last failed call on db, in words a user reads ("disk full", ...). A file
+// damaged anywhere, met at start-up or in the middle of a run, reads "file is damaged":
+// short enough for a status line after the file's name.
 std::string error_text(sqlite3* db, int rc);
 // The same for a result code alone.
 std::string error_text(int rc, int sys_errno = 0);

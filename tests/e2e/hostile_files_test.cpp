@@ -130,8 +130,9 @@ void expect_refused_at_start(const StartCase& c) {
 }
 
 TEST(HostileFiles, DamagedOrForeignDataFilesAreRefusedWithOneLine) {
-  const std::string damaged_names = "NAMES damaged names file (truncated or overwritten)";
-  const std::string damaged_cats = "CATS damaged categories file (truncated or overwritten)";
+  // The same words as for damage met later, in the middle of a run.
+  const std::string damaged_names = "NAMES file is damaged";
+  const std::string damaged_cats = "CATS file is damaged";
   const std::string foreign_cats =
       "CATS not a QUILLORY categories file - run quillory-init to make new data files";
   const std::string short_setup = "SETUP SETUP.DAT is shorter than 325 bytes";

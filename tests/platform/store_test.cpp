@@ -610,8 +610,7 @@ TEST(NamesOpen, Truncated) {
     fs::resize_file(g, cut);
     q::NamesStore s;
     EXPECT_FALSE(s.open(g)) << cut;
-    EXPECT_FALSE(s.error().empty());
-    EXPECT_NE(s.error().find("names file"), std::string::npos) << s.error();
+    EXPECT_TRUE(s.error() == "file is damaged" || s.error() == NOT_OURS) << cut << ": " << s.error();
   }
 }
 
