@@ -1,3 +1,4 @@
+// The generated names, and the benchmark data directory made from them once and cached.
 #include "generator.h"
 
 #include <algorithm>
@@ -39,21 +40,21 @@ const T& pick_skewed(uint64_t& s, const T (&a)[N]) {
   return a[x < y ? x : y];
 }
 
-const char* const TITLES[] = {"Mr.", "Mr.", "Mr.", "Mrs.", "Mrs.", "Ms.", "Ms.", "Dr.",
-                              "Miss", "Prof.", "Rev.", "", "", "Mr. & Mrs."};
-const char* const MALE[] = {"James", "John", "Robert", "Michael", "William", "David", "Richard",
-                            "Joseph", "Thomas", "Charles", "Christopher", "Daniel", "Matthew",
-                            "Anthony", "Donald", "Mark", "Paul", "Steven", "Andrew", "Kenneth",
-                            "George", "Joshua", "Kevin", "Brian", "Edward", "Ronald", "Timothy",
-                            "Jason", "Jeffrey", "Ryan", "Jacob", "Gary", "Nicholas", "Eric",
-                            "Stephen", "Jonathan", "Larry", "Justin", "Scott", "Frank"};
-const char* const FEMALE[] = {"Mary", "Patricia", "Jennifer", "Linda", "Elizabeth", "Barbara",
-                              "Susan", "Jessica", "Sarah", "Karen", "Nancy", "Lisa", "Margaret",
-                              "Betty", "Sandra", "Ashley", "Dorothy", "Kimberly", "Emily",
-                              "Donna", "Michelle", "Carol", "Amanda", "Melissa", "Deborah",
-                              "Stephanie", "Rebecca", "Laura", "Sharon", "Cynthia", "Kathleen",
-                              "Amy", "Shirley", "Angela", "Helen", "Anna", "Brenda", "Pamela"};
-const char* const LAST[] = {
+const char* const kTitles[] = {"Mr.", "Mr.", "Mr.", "Mrs.", "Mrs.", "Ms.", "Ms.", "Dr.", "Miss",
+                               "Prof.", "Rev.", "", "", "Mr. & Mrs."};
+const char* const kMale[] = {"James", "John", "Robert", "Michael", "William", "David", "Richard",
+                             "Joseph", "Thomas", "Charles", "Christopher", "Daniel", "Matthew",
+                             "Anthony", "Donald", "Mark", "Paul", "Steven", "Andrew", "Kenneth",
+                             "George", "Joshua", "Kevin", "Brian", "Edward", "Ronald", "Timothy",
+                             "Jason", "Jeffrey", "Ryan", "Jacob", "Gary", "Nicholas", "Eric",
+                             "Stephen", "Jonathan", "Larry", "Justin", "Scott", "Frank"};
+const char* const kFemale[] = {"Mary", "Patricia", "Jennifer", "Linda", "Elizabeth", "Barbara",
+                               "Susan", "Jessica", "Sarah", "Karen", "Nancy", "Lisa", "Margaret",
+                               "Betty", "Sandra", "Ashley", "Dorothy", "Kimberly", "Emily", "Donna",
+                               "Michelle", "Carol", "Amanda", "Melissa", "Deborah", "Stephanie",
+                               "Rebecca", "Laura", "Sharon", "Cynthia", "Kathleen", "Amy",
+                               "Shirley", "Angela", "Helen", "Anna", "Brenda", "Pamela"};
+const char* const kLast[] = {
     "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller", "Davis", "Rodriguez",
     "Martinez", "Hernandez", "Lopez", "Gonzalez", "Wilson", "Anderson", "Thomas", "Taylor",
     "Moore", "Jackson", "Martin", "Lee", "Perez", "Thompson", "White", "Harris", "Sanchez",
@@ -82,38 +83,39 @@ const char* const LAST[] = {
     "Berry", "Perkins", "Hoffman", "Johnston", "Matthews", "Pena", "Richards", "Contreras",
     "Willis", "Carpenter", "Lawrence", "Sandoval", "Vanderbilt-Worthington", "O'Brien",
     "MacAllister-Fitzgerald", "de la Fuente", "Van Der Berg", "St. James"};
-const char* const BIZ_A[] = {"Acme", "Allied", "American", "Atlas", "Blue Ridge", "Central",
-                             "Consolidated", "Eagle", "First National", "General", "Golden Gate",
-                             "Great Lakes", "Midwest", "National", "Northern", "Pacific",
-                             "Pioneer", "Summit", "United", "Western"};
-const char* const BIZ_B[] = {"Plumbing", "Hardware", "Insurance", "Printing", "Auto Parts",
-                             "Florists", "Realty", "Dental Group", "Law Offices", "Bakery",
-                             "Electric", "Travel", "Supply", "Landscaping", "Accounting"};
-const char* const BIZ_C[] = {"Inc.", "Co.", "LLC", "Corp.", "& Sons", "Associates", "Ltd.", ""};
-const char* const STREETS[] = {"Main", "Oak", "Pine", "Maple", "Cedar", "Elm", "Washington",
-                               "Lake", "Hill", "Park", "Walnut", "Sunset", "Lincoln", "Jackson",
-                               "Church", "River", "Highland", "Franklin", "Chestnut", "Spring"};
-const char* const SUFFIX[] = {"St", "Ave", "Rd", "Blvd", "Dr", "Ln", "Ct", "Way", "Pl"};
+const char* const kBusinessWords[] = {"Acme", "Allied", "American", "Atlas", "Blue Ridge",
+                                      "Central", "Consolidated", "Eagle", "First National",
+                                      "General", "Golden Gate", "Great Lakes", "Midwest",
+                                      "National", "Northern", "Pacific", "Pioneer", "Summit",
+                                      "United", "Western"};
+const char* const kBusinessTrades[] = {"Plumbing", "Hardware", "Insurance", "Printing",
+                                       "Auto Parts", "Florists", "Realty", "Dental Group",
+                                       "Law Offices", "Bakery", "Electric", "Travel", "Supply",
+                                       "Landscaping", "Accounting"};
+const char* const kBusinessEndings[] = {"Inc.", "Co.", "LLC", "Corp.", "& Sons", "Associates",
+                                        "Ltd.", ""};
+const char* const kStreets[] = {"Main", "Oak", "Pine", "Maple", "Cedar", "Elm", "Washington",
+                                "Lake", "Hill", "Park", "Walnut", "Sunset", "Lincoln", "Jackson",
+                                "Church", "River", "Highland", "Franklin", "Chestnut", "Spring"};
+const char* const kStreetKinds[] = {"St", "Ave", "Rd", "Blvd", "Dr", "Ln", "Ct", "Way", "Pl"};
 struct City {
   const char* city;
   const char* st;
   int zip3;
 };
-const City CITIES[] = {{"Springfield", "IL", 627}, {"Columbus", "OH", 432},
-                       {"Portland", "OR", 972},   {"Austin", "TX", 787},
-                       {"Madison", "WI", 537},    {"Albany", "NY", 122},
-                       {"Boise", "ID", 837},      {"Denver", "CO", 802},
-                       {"Richmond", "VA", 232},   {"Sacramento", "CA", 958},
-                       {"Nashville", "TN", 372},  {"Hartford", "CT", 61},
-                       {"Phoenix", "AZ", 850},    {"Atlanta", "GA", 303},
-                       {"Salt Lake City", "UT", 841}, {"Boston", "MA", 21},
-                       {"Minneapolis", "MN", 554}, {"Raleigh", "NC", 276}};
-const char* const COUNTRIES[] = {"CANADA", "ENGLAND", "GERMANY", "FRANCE", "JAPAN", "MEXICO"};
-const char* const NOTES[] = {"Met at the 1989 conference.", "Prefers calls after 6 PM.",
-                             "Send holiday card.", "Old college roommate.",
-                             "Customer since 1985; pays on time.", "Birthday in March.",
-                             "Ask about the kids.", "Do not call at work.",
-                             "Owes us a lunch.", "Referred by the Hendersons."};
+const City kCities[] = {{"Springfield", "IL", 627}, {"Columbus", "OH", 432},
+                        {"Portland", "OR", 972}, {"Austin", "TX", 787}, {"Madison", "WI", 537},
+                        {"Albany", "NY", 122}, {"Boise", "ID", 837}, {"Denver", "CO", 802},
+                        {"Richmond", "VA", 232}, {"Sacramento", "CA", 958},
+                        {"Nashville", "TN", 372}, {"Hartford", "CT", 61}, {"Phoenix", "AZ", 850},
+                        {"Atlanta", "GA", 303}, {"Salt Lake City", "UT", 841}, {"Boston", "MA", 21},
+                        {"Minneapolis", "MN", 554}, {"Raleigh", "NC", 276}};
+const char* const kCountries[] = {"CANADA", "ENGLAND", "GERMANY", "FRANCE", "JAPAN", "MEXICO"};
+const char* const kNotes[] = {"Met at the 1989 conference.", "Prefers calls after 6 PM.",
+                              "Send holiday card.", "Old college roommate.",
+                              "Customer since 1985; pays on time.", "Birthday in March.",
+                              "Ask about the kids.", "Do not call at work.", "Owes us a lunch.",
+                              "Referred by the Hendersons."};
 
 std::string digits(uint64_t& s, int n) {
   std::string r;
@@ -139,19 +141,19 @@ std::string vary_case(uint64_t& s, std::string t) {
 }  // namespace
 
 NameRec make_name(uint64_t& s) {
-  static const int32_t FIRST_DAY = day_number(1988, 1, 1);
-  static const int32_t LAST_DAY = day_number(2024, 12, 31);
+  static const int32_t kFirstDay = day_number(1988, 1, 1);
+  static const int32_t kLastDay = day_number(2024, 12, 31);
   NameRec r;
   bool business = chance(s, 6);
   if (business) {
-    std::string n = std::string(pick(s, BIZ_A)) + " " + pick(s, BIZ_B);
-    std::string c = pick(s, BIZ_C);
+    std::string n = std::string(pick(s, kBusinessWords)) + " " + pick(s, kBusinessTrades);
+    std::string c = pick(s, kBusinessEndings);
     if (!c.empty()) n += " " + c;
     r.NAM_LAST = n;
     r.NAM_SALN = "Dear Sir or Madam";
   } else {
     bool female = chance(s, 50);
-    std::string title = pick(s, TITLES);
+    std::string title = pick(s, kTitles);
     if (female && title == "Mr.") title = "Ms.";
     if (!female && (title == "Mrs." || title == "Ms." || title == "Miss")) title = "Mr.";
     r.NAM_TITLE = title;
@@ -160,10 +162,10 @@ NameRec make_name(uint64_t& s) {
     if (chance(s, 5)) {
       // The long run: thousands of SMITH JAMES among many other Smiths.
       last = "Smith";
-      first = (!female && chance(s, 45)) ? "James" : (female ? pick(s, FEMALE) : pick(s, MALE));
+      first = (!female && chance(s, 45)) ? "James" : (female ? pick(s, kFemale) : pick(s, kMale));
     } else {
-      last = pick_skewed(s, LAST);
-      first = female ? pick(s, FEMALE) : pick(s, MALE);
+      last = pick_skewed(s, kLast);
+      first = female ? pick(s, kFemale) : pick(s, kMale);
     }
     if (chance(s, 15)) first += std::string(" ") + char('A' + below(s, 26)) + ".";
     if (chance(s, 3)) first = "";  // last name only
@@ -171,17 +173,18 @@ NameRec make_name(uint64_t& s) {
     r.NAM_LAST = vary_case(s, last);
     if (chance(s, 60)) r.NAM_SALN = "Dear " + (first.empty() ? title + " " + last : first);
   }
-  r.NAM_ADDR1 = std::to_string(1 + below(s, 9999)) + " " + pick(s, STREETS) + " " + pick(s, SUFFIX);
+  r.NAM_ADDR1 =
+      std::to_string(1 + below(s, 9999)) + " " + pick(s, kStreets) + " " + pick(s, kStreetKinds);
   if (chance(s, 20)) r.NAM_ADDR2 = (business ? "Suite " : "Apt ") + std::to_string(1 + below(s, 400));
-  if (chance(s, 2)) r.NAM_ADDR3 = "c/o " + std::string(pick(s, LAST));
-  const City& c = pick(s, CITIES);
+  if (chance(s, 2)) r.NAM_ADDR3 = "c/o " + std::string(pick(s, kLast));
+  const City& c = pick(s, kCities);
   uint32_t z = below(s, 100);
   if (z < 4) {  // no ZIP
     r.NAM_CITY = c.city;
     r.NAM_ST = c.st;
   } else if (z < 6) {
     r.NAM_CITY = "";
-    r.NAM_ZIP = pick(s, COUNTRIES);
+    r.NAM_ZIP = pick(s, kCountries);
   } else {
     r.NAM_CITY = c.city;
     r.NAM_ST = c.st;
@@ -203,10 +206,10 @@ NameRec make_name(uint64_t& s) {
     }
     r.NAM_CATS = cats;
   }
-  r.NAM_UPDT = FIRST_DAY + int32_t(below(s, uint32_t(LAST_DAY - FIRST_DAY + 1)));
+  r.NAM_UPDT = kFirstDay + int32_t(below(s, uint32_t(kLastDay - kFirstDay + 1)));
   if (chance(s, 30)) {
-    std::string n = pick(s, NOTES);
-    if (chance(s, 30)) n += " " + std::string(pick(s, NOTES));
+    std::string n = pick(s, kNotes);
+    if (chance(s, 30)) n += " " + std::string(pick(s, kNotes));
     r.NAM_CMTS = n;
   }
   r.normalise();
@@ -215,11 +218,11 @@ NameRec make_name(uint64_t& s) {
 
 void generate_names(NamesStore& store, int64_t n, uint32_t seed) {
   uint64_t state = 0x5155494C4C4F5259ull ^ (uint64_t(seed) << 17) ^ seed;
-  constexpr int64_t PER_BATCH = 100000;
+  constexpr int64_t kPerBatch = 100000;
   for (int64_t done = 0; done < n;) {
     NamesStore::Batch batch(store);
     if (!store.error().empty()) throw std::runtime_error(store.error());
-    int64_t stop = std::min(n, done + PER_BATCH);
+    int64_t stop = std::min(n, done + kPerBatch);
     for (; done < stop; ++done)
       if (!store.add(make_name(state))) throw std::runtime_error(store.error());
     if (!batch.commit()) throw std::runtime_error(store.error());

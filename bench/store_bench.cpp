@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int64_t N = 1000000;
+constexpr int64_t kNames = 1000000;
 
-fs::path names_file() { return q::bench::bench_data_dir(N) / "NAMES.DAT"; }
+fs::path names_file() { return q::bench::bench_data_dir(kNames) / "NAMES.DAT"; }
 
 q::NamesStore& store() {
   static q::NamesStore* s = [] {
@@ -57,7 +57,7 @@ const std::vector<Start>& starts() {
     uint64_t x = 12345;
     for (int i = 0; i < 1024; ++i) {
       x = x * 6364136223846793005ull + 1442695040888963407ull;
-      int64_t p = 1 + int64_t((x >> 20) % uint64_t(N));
+      int64_t p = 1 + int64_t((x >> 20) % uint64_t(kNames));
       q::NameRec r;
       if (!s.get(p, r)) throw std::runtime_error("missing record");
       out.push_back({p, q::name_key(r), r});

@@ -1,3 +1,4 @@
+// Opening a data directory: the lock, the three files in their order, and the session on them.
 #include "platform/data_files.h"
 
 #include <unistd.h>

@@ -68,7 +68,9 @@ struct NamesStore::Impl : NamesTable {
     NamesTable::finalize();
   }
 
-  sql::Stmt& statement(bool full_row, Step s) { return (full_row ? full : keys)[int(order)][int(s)]; }
+  sql::Stmt& statement(bool full_row, Step s) {
+    return (full_row ? full : keys)[int(order)][int(s)];
+  }
 
   // One step from the boundary forwards or backwards. On a record: fills id/key (and buf when
   // given) and returns true. At the end or on error: false (error says which).

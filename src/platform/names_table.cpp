@@ -43,7 +43,9 @@ std::string update_sql() {
   return "UPDATE names SET " + joined(sets) + " WHERE id=" + param(kUpdateIdParam);
 }
 
-std::string select_sql() { return "SELECT id, " + joined(row_columns()) + " FROM names WHERE id=?1"; }
+std::string select_sql() {
+  return "SELECT id, " + joined(row_columns()) + " FROM names WHERE id=?1";
+}
 
 // Binds the record's fields and its keys at ?1 on.
 void bind_name(sqlite3_stmt* st, const NameRec& r) {
@@ -105,7 +107,9 @@ void read_name(sqlite3_stmt* st, int first, NameRec& r) {
 
 const char* key_column(Order o) { return o == Order::Name ? "NAM_NAME_KEY" : "NAM_ZIP_KEY"; }
 
-std::string key_of(const NameRec& r, Order o) { return o == Order::Name ? name_key(r) : zip_key(r); }
+std::string key_of(const NameRec& r, Order o) {
+  return o == Order::Name ? name_key(r) : zip_key(r);
+}
 
 bool NamesTable::prepare() {
   sqlite3* h = db();

@@ -67,6 +67,8 @@ bool ImportLineReader::next(std::string& line) {
     if (c == kCtrlZ) break;
     if (pos >= kMaxLine) continue;  // the rest of an over-long line is dropped
     if (c == '\r') {
+      // Not a line end: what follows overwrites the line from its start, so a CR LF pair
+      // ends a line just as a lone LF does.
       pos = 0;
     } else if (c == '\t') {
       do put(' ');

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
@@ -20,11 +19,6 @@ namespace q {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string bytes_of(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 TEST(DirLock, SecondTakeRefused) {
   test::TempDir dir;
@@ -102,7 +96,7 @@ TEST(WriteAll, AtAnOffsetLeavesThePositionAlone) {
   ASSERT_EQ(::lseek(fd.get(), 2, SEEK_SET), 2);
   EXPECT_EQ(write_all_at(fd.get(), "abc", 5), 3u);
   EXPECT_EQ(::lseek(fd.get(), 0, SEEK_CUR), 2);
-  EXPECT_EQ(bytes_of(p), "01234abc89");
+  EXPECT_EQ(test::read_file(p), "01234abc89");
 }
 
 bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
@@ -140,9 +134,9 @@ TEST(CreateFile, RefusesOrReplacesAndIsNeverWritableByEveryone) {
   errno = 0;
   EXPECT_FALSE(create_file(p, Existing::Refuse));
   EXPECT_EQ(errno, EEXIST);
-  EXPECT_EQ(bytes_of(p), "precious");
+  EXPECT_EQ(test::read_file(p), "precious");
   EXPECT_TRUE(create_file(p, Existing::Replace));
-  EXPECT_EQ(bytes_of(p), "");
+  EXPECT_EQ(test::read_file(p), "");
 }
 
 }  // namespace

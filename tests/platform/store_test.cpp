@@ -610,7 +610,7 @@ TEST(NamesOpen, Truncated) {
     fs::resize_file(g, cut);
     q::NamesStore s;
     EXPECT_FALSE(s.open(g)) << cut;
-    EXPECT_TRUE(s.error() == "file is damaged" || s.error() == NOT_OURS) << cut << ": " << s.error();
+    EXPECT_TRUE(s.error() == "file is damaged" || s.error() == NOT_OURS) << cut << " " << s.error();
   }
 }
 

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/text_file.h"
@@ -14,11 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string bytes_of(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 TEST(TextFile, WritesLinesWithCrLfAndReplacesAnOldFile) {
   test::TempDir dir;
   const fs::path p = dir.path() / "OUT.FIL";
@@ -28,7 +22,7 @@ TEST(TextFile, WritesLinesWithCrLfAndReplacesAnOldFile) {
   EXPECT_TRUE(f.write_line("\"a\",\x82\xe1"));
   EXPECT_TRUE(f.write_line(""));
   EXPECT_TRUE(f.close()) << f.error();
-  EXPECT_EQ(bytes_of(p), "\"a\",\x82\xe1\r\n\r\n");
+  EXPECT_EQ(test::read_file(p), "\"a\",\x82\xe1\r\n\r\n");
 }
 
 TEST(TextFile, ReadsEveryByteInChunks) {
