@@ -76,6 +76,7 @@ consteval size_t name_width(std::string NameRec::*text) {
   throw "not a text field of the name record";
 }
 
+// A name record is 388 bytes, field by field; the table must add up to it.
 constexpr size_t kNameRecordSize = 388;
 static_assert([] {
   size_t total = 0;
