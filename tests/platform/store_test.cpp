@@ -494,6 +494,36 @@ TEST_F(NamesTest, BatchIsOneTransaction) {
   EXPECT_EQ(other.count(), 1);
 }
 
+// A read run holds one view of the file from its first read to its end: another program
+// cannot store a change meanwhile, and can once the run is over. Inside a batch it is part
+// of the batch.
+TEST_F(NamesTest, ReadRunIsOneReadTransaction) {
+  add(nm("ONE"));
+  q::NamesStore other;
+  ASSERT_TRUE(other.open(file)) << other.error();
+  other.set_busy_timeout(50);
+  q::NameRec r;
+  {
+    q::NamesStore::ReadRun run(s);
+    s.top();
+    ASSERT_TRUE(s.next(r)) << s.error();
+    EXPECT_FALSE(other.add(nm("TWO")));
+    EXPECT_EQ(other.error(), "database is locked");
+  }
+  EXPECT_TRUE(other.add(nm("TWO"))) << other.error();
+  {
+    q::NamesStore::Batch b(s);
+    {
+      q::NamesStore::ReadRun run(s);
+      add(nm("THREE"));
+      s.top();
+      ASSERT_TRUE(s.next(r));
+    }
+    ASSERT_TRUE(b.commit()) << s.error();
+  }
+  EXPECT_EQ(other.count(), 3);
+}
+
 TEST_F(NamesTest, WriteErrorsAreWords) {
   add(nm("ONE"));
   q::NameRec r;
