@@ -1,6 +1,7 @@
 // The form "Update Categories": adds, changes or deletes one category, then rewrites
 // CATS.DAT from the sorted table.
 #include "categories/categories.h"
+#include "data/cattbl.h"
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/cats_store.h"
@@ -22,7 +23,7 @@ void carry_out(Session& s, int remembered) {
   else if (s.ACTION == 2) s.CATTBL[size_t(remembered - 1)] = s.cat;
   else s.CATTBL.erase(s.CATTBL.begin() + (remembered - 1));
   const char kept = s.cat.CAT_CODE[0];
-  cat_sort(s);
+  sort_cattbl(s.CATTBL);
   if (!s.cats.rewrite(s.CATTBL)) {
     s.CATTBL = before;
     fatal_error(s, s.cats.error());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "categories/categories.h"
+#include "data/cattbl.h"
 #include "data/session.h"
 #include "data/text.h"
 #include "dialing/autodial.h"
@@ -181,10 +182,6 @@ class Browse {
     w_.put(24, 43, pad(zip_order_ ? "Name Order" : "ZIP Order", 10));
   }
 
-  bool member(const NameRec& r) const {
-    return blank(s_.set.SET_CAT) || r.NAM_CATS.find(s_.set.SET_CAT[0]) != std::string::npos;
-  }
-
   // The next name of the list into r; false at the end, or when the user stopped a
   // category scan (quit_).
   bool next_name(NameRec& r) {
@@ -196,7 +193,7 @@ class Browse {
         quit_ = true;
         return false;
       }
-      if (member(r)) return true;
+      if (in_category(r, s_.set.SET_CAT[0])) return true;
     }
   }
 
