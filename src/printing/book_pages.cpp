@@ -7,6 +7,7 @@
 #include "data/text.h"
 #include "printing/address.h"
 #include "printing/book.h"
+#include "printing/layout.h"
 #include "printing/print_job.h"
 
 namespace q {
@@ -123,10 +124,7 @@ void BookPages::lay_out() {
     if (!with_address_) break;
   }
   if (with_notes_)
-    for (size_t at = 0; at < s_.nam.NAM_CMTS.size(); at += kNotePiece) {
-      const std::string piece = s_.nam.NAM_CMTS.substr(at, kNotePiece);
-      if (!blank(piece)) entry_.push_back(" " + piece);
-    }
+    for (const std::string& piece : note_pieces(s_.nam, kNotePiece)) entry_.push_back(" " + piece);
   if (with_phones_) add_phones();
   if (separate_entries_) entry_.push_back(std::string(size_t(text_width_), '-'));
 }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t TITLE_WIDTH = 30;
 constexpr size_t DESC_WIDTH = 30;
-constexpr size_t NOTES_HALF = 64;
+constexpr size_t kNotesHalf = 64;
 
 std::string blank_line(size_t width) { return std::string(width, ' '); }
 
@@ -82,9 +82,7 @@ std::vector<std::string> misc_rows(Session& s) {
 
 // Each half of the notes that holds anything, as a line of its own.
 void print_notes(PrintJob& job, const NameRec& n) {
-  for (size_t from : {size_t(0), NOTES_HALF}) {
-    const std::string half = n.NAM_CMTS.substr(from, NOTES_HALF);
-    if (blank(half)) continue;
+  for (const std::string& half : note_pieces(n, kNotesHalf)) {
     std::string row = blank_line(75);
     put(row, 11, half);
     job.block({row});

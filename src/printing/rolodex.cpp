@@ -82,10 +82,7 @@ void print_card(PrintJob& job, Session& s, const Card& card) {
     }
   }
   if (card.large)
-    for (size_t at = 0; at < n.NAM_CMTS.size(); at += kNotePiece) {
-      const std::string piece = n.NAM_CMTS.substr(at, kNotePiece);
-      if (!blank(piece)) out.indented(kTextIndent, piece);
-    }
+    for (const std::string& piece : note_pieces(n, kNotePiece)) out.indented(kTextIndent, piece);
   out.fill_to(card.lines);
 }
 
