@@ -48,8 +48,7 @@ void PARMS(Session& s) {
       if (s.MEM_CATOK == 0) return stay();
     }
     if (n == WRITE) {
-      if (!s.setup_file.write(s.set)) fatal_error(s, s.setup_file.error());
-      s.ACTION = 0;
+      write_setup(s);
       return leave();
     }
     return {};

@@ -23,11 +23,6 @@ bool one_of(const std::string& answer, std::string_view allowed) {
   return answer.size() == 1 && allowed.find(answer[0]) != std::string_view::npos;
 }
 
-void write_record(Session& s) {
-  if (!s.setup_file.write(s.set)) fatal_error(s, s.setup_file.error());
-  s.ACTION = 0;
-}
-
 }  // namespace setup_screen
 
 namespace {
@@ -120,7 +115,7 @@ void SETUP(Session& s) {
   };
   f.rule = [&](int n, Key) -> Step {
     if (n == WRITE) {
-      write_record(s);
+      write_setup(s);
       return leave();
     }
     if (!check(n)) {

@@ -6,6 +6,7 @@
 #include "platform/screen.h"
 #include "platform/setup_file.h"
 #include "setup/setup.h"
+#include "ui/confirm.h"
 #include "ui/form.h"
 
 namespace q {
@@ -123,7 +124,7 @@ void SETUP_2(Session& s) {
   f.rule = [&](int n, Key k) -> Step {
     if (n == WRITE) {
       set.SET_RTLINE = lines;
-      write_record(s);
+      write_setup(s);
       return leave();
     }
     if (n == FIRST) return {};

@@ -4,6 +4,7 @@
 #include "data/text.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/setup_file.h"
 #include "ui/form.h"
 #include "ui/help_window.h"
 
@@ -60,6 +61,11 @@ void fatal_error(Session& s, const std::string& text) {
     if (k.code == K::Enter) return;
     s.scr.beep();
   }
+}
+
+void write_setup(Session& s) {
+  if (!s.setup_file.write(s.set)) fatal_error(s, s.setup_file.error());
+  s.ACTION = 0;
 }
 
 }  // namespace q
