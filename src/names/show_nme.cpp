@@ -71,7 +71,7 @@ class Browse {
       : s_(s), w_(w), category_mode_(s.MEM_BROWSE == 2), entry_action_(s.ACTION) {}
 
   void run() {
-    s_.MEM_STATUS = std::string(30, ' ');
+    set_status(s_, "");
     draw_frame();
     set_order();
     fill_page();

@@ -68,7 +68,7 @@ class NameForm {
   NameForm(Session& s, Window& w) : s_(s), w_(w), f_(s, w, "UP_NAME") {}
 
   void run() {
-    s_.MEM_STATUS = std::string(30, ' ');
+    set_status(s_, "");
     w_.put(2, 3, std::string(15, ' '));
     declare_fields();
     f_.before_wait = [this] {

@@ -168,11 +168,11 @@ void PrintJob::close() {
   closed_ = true;
   // A job cut short by a damaged names file must not pass for a complete one.
   if (!s_.names.error().empty()) {
-    s_.MEM_STATUS = pad("NAMES " + s_.names.error(), 30);
+    set_status(s_, "NAMES " + s_.names.error());
     s_.scr.beep();
     return;
   }
-  s_.MEM_STATUS = pad(where_it_went(), 30);
+  set_status(s_, where_it_went());
 }
 
 // The status line after a job: where the output went, and never "printed" when it was not.

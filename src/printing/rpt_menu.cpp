@@ -113,7 +113,7 @@ void RPT_MENU(Session& s) {
   Window w(s.scr, centred_top(kRows), centred_left(kCols), kRows, kCols, kColour,
            Border::Double, "Print", 4);
   s.scr.show_cursor(false);
-  s.MEM_STATUS = std::string(30, ' ');
+  set_status(s, "");
   draw_frame(w);
   Menu menu(s, w, kItems, "RPT_MENU", false);
   int current = 0;

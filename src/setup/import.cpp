@@ -64,8 +64,6 @@ int32_t today(Session& s) {
 
 }  // namespace
 
-void set_status(Session& s, std::string_view text) { s.MEM_STATUS = pad(text, 30); }
-
 void IMPORT(Session& s) {
   set_status(s, "");
   int skipped = 0;
