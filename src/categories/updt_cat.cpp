@@ -56,7 +56,7 @@ void UPDT_CAT(Session& s) {
   f.add({.row = 6, .col = 16, .width = 30, .value = &s.cat.CAT_DESC});
   f.add_stop();
   f.add({.waits = true});
-  f.before_wait = [&] { w.put(3, 9, centre(clip(s.MEM_MESSAGE), 30)); };
+  f.before_wait = [&] { w.put(3, 9, centre(clip(s.MEM_MESSAGE), 30, OddColumn::Right)); };
   f.rule = [&](int n, Key k) -> Step {
     s.MEM_MESSAGE = mode_message(s.ACTION);
     switch (n) {

@@ -72,7 +72,7 @@ class NameForm {
     w_.put(2, 3, std::string(15, ' '));
     declare_fields();
     f_.before_wait = [this] {
-      w_.put(3, 26, centre(clip(s_.MEM_MESSAGE), 30));
+      w_.put(3, 26, centre(clip(s_.MEM_MESSAGE), 30, OddColumn::Right));
       w_.put(2, 71, mmddyy(s_.nam.NAM_UPDT));
     };
     f_.hotkey = [this](int, Key k) { return hot_key(k); };

@@ -112,13 +112,6 @@ std::string cut_marks(int width) {
   return marks;
 }
 
-// Centred with the spare columns split evenly, the odd one to the left. A text wider than
-// the width keeps all its characters.
-std::string centred(const std::string& text, int width) {
-  const int spare = std::max(0, width - int(text.size()));
-  return std::string(size_t(spare - spare / 2), ' ') + text + std::string(size_t(spare / 2), ' ');
-}
-
 class Sheets {
  public:
   Sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& window);
@@ -220,8 +213,14 @@ void Sheets::blank_lines() {
   for (int i = 0; i < 2; ++i) job_.control(std::string{kLf, kCr});
 }
 
+// "-", the number centred in 5, "-", the whole centred in the text width, the odd spare
+// column on the left each time. A number too long for its 5 places (or a text width too
+// narrow for the whole) is never cut.
 std::string Sheets::page_number(int page) const {
-  return centred("-" + centred(std::to_string(page), 5) + "-", text_width_);
+  const std::string number = std::to_string(page);
+  const std::string framed =
+      "-" + centre(number, std::max<size_t>(5, number.size()), OddColumn::Left) + "-";
+  return centre(framed, std::max(framed.size(), size_t(text_width_)), OddColumn::Left);
 }
 
 bool Sheets::side_ended(SideEnd end, int left, int right) const {

@@ -94,7 +94,7 @@ void print_notes(PrintJob& job, const NameRec& n) {
 PageFormat report_page(Session& s, int body_lines, const HeaderLayout& layout) {
   std::string title = blank_line(layout.page + 8);
   put(title, layout.date, long_date(s.clock.now()));
-  put(title, layout.title, centre(clip(s.set.SET_TITL), TITLE_WIDTH));
+  put(title, layout.title, centre(clip(s.set.SET_TITL), TITLE_WIDTH, OddColumn::Right));
   put(title, layout.page, "Page");
 
   std::string category = blank_line(layout.category + 10 + DESC_WIDTH);

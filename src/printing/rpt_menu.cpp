@@ -75,7 +75,9 @@ void draw_frame(Window& w) {
   w.put(21, 45, "Initialize");
 }
 
-void show_status(Window& w, const std::string& text) { w.put(2, 29, centre(clip(text), 30)); }
+void show_status(Window& w, const std::string& text) {
+  w.put(2, 29, centre(clip(text), 30, OddColumn::Right));
+}
 
 // The menu shows nothing of its own: everything comes afresh from the file and the
 // working variables on every pass, so changes made through F6 to F9 show at once.

@@ -73,7 +73,7 @@ void UTL_MENU(Session& s) {
     s.setup_file.read(s.set);  // drop edits left unsaved on a setup screen
     w.put(4, 14, s.set.SET_CAT);
     w.put(4, 17, CAT_LKUP(s));
-    w.put(2, kStatusCol, centre(clip(s.MEM_STATUS), kStatusWidth));
+    w.put(2, kStatusCol, centre(clip(s.MEM_STATUS), kStatusWidth, OddColumn::Right));
     MenuChoice c = menu.choose(current);
     if (c.chosen) {
       if (current == QUIT) return;

@@ -423,7 +423,7 @@ TEST(NamesBrowse, InvalidCategoriesStillBrowseButCannotBeStored) {
   r.kb.check([&] { EXPECT_EQ(page(r), (std::vector<std::string>{"Low", "Old"})); })
       .press(K::Enter).press(K::ShiftEnter)
       .check([&] {
-        EXPECT_EQ(r.at(3, 26, 30), centre("** Invalid Category **", 30));
+        EXPECT_EQ(r.at(3, 26, 30), centre("** Invalid Category **", 30, OddColumn::Right));
         EXPECT_EQ(r.scr.beeps(), 1);
         EXPECT_EQ(r.scr.cursor_row(), 17);
         EXPECT_EQ(r.scr.cursor_col(), 16);
