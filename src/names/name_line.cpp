@@ -1,5 +1,5 @@
-// The name line, the salutation and the printer-code decoder that labels, lists, envelopes,
-// the address book and mail merge share.
+// The name line, the work number, the salutation and the printer-code decoder that the
+// browse, labels, lists, envelopes, cards, the address book, the dialer and mail merge share.
 #include <optional>
 
 #include "data/session.h"
@@ -70,6 +70,11 @@ void NAM_LINE(Session& s) {
   else
     line = couple_line(n);
   s.MEM_NAMELINE = pad(line, LINE_WIDTH);
+}
+
+std::string work_phone(const NameRec& n, std::string_view mark) {
+  if (blank(n.NAM_EXT)) return clip(n.NAM_WKPH);
+  return clip(n.NAM_WKPH) + std::string(mark) + clip(n.NAM_EXT);
 }
 
 std::string SLTN_SUB(const Session& s) {

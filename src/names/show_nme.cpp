@@ -46,11 +46,6 @@ std::string list_name(const NameRec& r) {
   return r.NAM_LAST;
 }
 
-std::string work_phone(const NameRec& r) {
-  if (blank(r.NAM_EXT)) return clip(r.NAM_WKPH);
-  return clip(clip(r.NAM_WKPH) + "x" + r.NAM_EXT);
-}
-
 // The 78 columns of a list row, from screen column 2.
 std::string row_text(const NameRec& r, bool address_view) {
   std::string row(LIST_WIDTH, ' ');
@@ -58,7 +53,7 @@ std::string row_text(const NameRec& r, bool address_view) {
     row.replace(size_t(col - LIST_COL), width, pad(text, width));
   };
   place(3, list_name(r), 28);
-  place(33, address_view ? r.NAM_ADDR1 : right(work_phone(r), 20), 20);
+  place(33, address_view ? r.NAM_ADDR1 : right(work_phone(r, "x"), 20), 20);
   place(55, address_view ? r.NAM_CITY : right(clip(r.NAM_HMPH), 15), 15);
   place(71, r.NAM_ST, 2);
   place(74, r.NAM_ZIP, 5);

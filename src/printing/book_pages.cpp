@@ -5,6 +5,7 @@
 
 #include "data/session.h"
 #include "data/text.h"
+#include "names/names.h"
 #include "printing/address.h"
 #include "printing/book.h"
 #include "printing/layout.h"
@@ -135,7 +136,7 @@ void BookPages::lay_out() {
 void BookPages::add_phones() {
   const NameRec& n = s_.nam;
   const std::string home = clip(n.NAM_HMPH);
-  const std::string work = clip(n.NAM_WKPH) + (blank(n.NAM_EXT) ? "" : " x" + clip(n.NAM_EXT));
+  const std::string work = work_phone(n, " x");
   const bool home_joined = blank(n.NAM_HMPH) || join_phone(" (H) ", home);
   const bool work_joined = blank(n.NAM_WKPH) || join_phone(" (W) ", work);
   if (!home_joined) entry_.push_back(own_line(" (H) ", home));
