@@ -154,11 +154,9 @@ class Browse {
     for (int r = row; r <= PAGE; ++r) w_.clear_row(LIST_TOP + r - 1, LIST_COL, LIST_WIDTH);
   }
 
+  // Scrolling moves the bar with the rows, so every row is set afresh.
   void show_bar() {
-    const uint8_t bar = attr(BLACK, LIGHTGRAY);
-    for (int r = 1; r <= PAGE; ++r)
-      for (int c = LIST_COL; c < LIST_COL + LIST_WIDTH; ++c)
-        s_.scr.at(LIST_TOP + r - 1, c).attr = r == bar_ ? bar : w_.colour();
+    for (int r = 1; r <= PAGE; ++r) w_.bar(LIST_TOP + r - 1, LIST_COL, LIST_WIDTH, r == bar_);
   }
 
   // --- reading the store ------------------------------------------------------------

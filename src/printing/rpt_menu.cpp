@@ -40,8 +40,7 @@ enum Item {
 
 // A single-line box around a group of items, its title in the top line.
 void group(Window& w, int top, int left, int bottom, int right, const char* title) {
-  w.screen().box(w.top() + top - 1, w.left() + left - 1, w.top() + bottom - 1,
-                 w.left() + right - 1, Border::Single, w.colour());
+  w.box(top, left, bottom, right, Border::Single);
   w.put(top, left + 2, title);
 }
 

@@ -10,9 +10,7 @@ namespace q {
 Menu::Menu(Session& s, Window& w, std::vector<MenuItem> items, std::string help_topic,
            bool horizontal)
     : s_(s), w_(w), items_(std::move(items)), help_(std::move(help_topic)),
-      horizontal_(horizontal) {
-  bar_attr = attr(BLACK, LIGHTGRAY);
-}
+      horizontal_(horizontal) {}
 
 void Menu::draw() {
   for (const MenuItem& it : items_)
@@ -35,7 +33,7 @@ MenuChoice Menu::choose(int& current) {
   for (;;) {
     draw();
     const MenuItem& it = items_[size_t(current)];
-    w_.put(it.row, it.col, it.label, bar_attr);
+    w_.bar(it.row, it.col, int(it.label.size()), true);
     if (describe) describe(it);
     Key k = read_key(s_, help_);
     bool prev = k.code == K::Left || k.code == K::ShiftTab || (!horizontal_ && k.code == K::Up);

@@ -37,7 +37,6 @@ class Menu {
 
   std::function<void(const MenuItem&)> describe;  // called when the highlight moves
   uint8_t normal_attr = 0;  // 0: the window's colour
-  uint8_t bar_attr;
 
  private:
   int by_letter(int from, uint8_t ch) const;
