@@ -24,18 +24,41 @@ constexpr int kRows = 22, kCols = 59;
 const uint8_t kColour = attr(WHITE, BLUE);
 const uint8_t kKeyColour = attr(YELLOW, BLUE);
 
+// Each item sets what its job reads, then runs the job; the order is the order of the
+// arrows: left and right column in turn, row by row.
 const std::vector<MenuItem> kItems = {
-    {10, 8, "Name & Phones", ""},   {10, 35, "Mail Labels", ""},
-    {11, 9, "Address + above", ""}, {11, 35, "Envelopes", ""},
-    {12, 9, "Misc. + above", ""},   {12, 35, "Custom Labels", ""},
-    {13, 9, "Notes + above", ""},   {14, 35, "Rolodex, 2 1/6\"", ""},
-    {15, 8, "Duplicates", ""},      {15, 35, "Rolodex, 3\"", ""},
-    {17, 8, "Address Book", ""},    {17, 34, "Quit", ""},
-};
-
-enum Item {
-  NAME_PHONES, MAIL_LABELS, ADDRESS, ENVELOPES, MISC, CUSTOM_LABELS, NOTES, ROLODEX_SMALL,
-  DUPLICATES, ROLODEX_LARGE, ADDRESS_BOOK, QUIT
+    {10, 8, "Name & Phones", "", PH_LIST},
+    {10, 35, "Mail Labels", "", PRT_LBLS},
+    {11, 9, "Address + above", "", REPT_ADR},
+    {11, 35, "Envelopes", "", ENVELOPE},
+    {12, 9, "Misc. + above", "",
+     [](Session& s) {
+       s.MEM_NAMESTYLE = 10;
+       PRT_REPT(s);
+     }},
+    {12, 35, "Custom Labels", "",
+     [](Session& s) {
+       s.MEM_PRTMODE = 3;
+       ENVELOPE(s);
+     }},
+    {13, 9, "Notes + above", "",
+     [](Session& s) {
+       s.MEM_NAMESTYLE = 11;
+       PRT_REPT(s);
+     }},
+    {14, 35, "Rolodex, 2 1/6\"", "",
+     [](Session& s) {
+       s.MEM_BROWSE = 1;
+       ROLODEX(s);
+     }},
+    {15, 8, "Duplicates", "", REPT_DUP},
+    {15, 35, "Rolodex, 3\"", "",
+     [](Session& s) {
+       s.MEM_BROWSE = 2;
+       ROLODEX(s);
+     }},
+    {17, 8, "Address Book", "", PRT_BOOK},
+    {17, 34, "Quit", "", nullptr},
 };
 
 // A single-line box around a group of items, its title in the top line.
@@ -89,25 +112,6 @@ void show_setup(Session& s, Window& w) {
   show_status(w, s.MEM_STATUS);
 }
 
-// Each item sets what its job reads; the jobs themselves (named beside each item) come
-// with the reports, labels, envelopes, rolodex cards and the address book.
-void run_job(Session& s, int item) {
-  switch (item) {
-    case NAME_PHONES: PH_LIST(s); break;
-    case MAIL_LABELS: PRT_LBLS(s); break;
-    case ADDRESS: REPT_ADR(s); break;
-    case ENVELOPES: ENVELOPE(s); break;
-    case MISC: s.MEM_NAMESTYLE = 10; PRT_REPT(s); break;
-    case CUSTOM_LABELS: s.MEM_PRTMODE = 3; ENVELOPE(s); break;
-    case NOTES: s.MEM_NAMESTYLE = 11; PRT_REPT(s); break;
-    case ROLODEX_SMALL: s.MEM_BROWSE = 1; ROLODEX(s); break;
-    case DUPLICATES: REPT_DUP(s); break;
-    case ROLODEX_LARGE: s.MEM_BROWSE = 2; ROLODEX(s); break;
-    case ADDRESS_BOOK: PRT_BOOK(s); break;
-    default: break;
-  }
-}
-
 }  // namespace
 
 void RPT_MENU(Session& s) {
@@ -122,9 +126,9 @@ void RPT_MENU(Session& s) {
     show_setup(s, w);
     MenuChoice c = menu.choose(current);
     if (c.chosen) {
-      if (current == QUIT) return;
+      if (!c.chosen->action) return;
       show_status(w, "Printing...");
-      run_job(s, current);
+      c.chosen->action(s);
       continue;
     }
     switch (c.key.code) {

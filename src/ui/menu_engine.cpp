@@ -44,8 +44,8 @@ MenuChoice Menu::choose(int& current) {
     else if (k.code == K::End) current = n - 1;
     else if (k.code == K::Char) current = by_letter(current, k.ch);
     else if (k.code == K::Up) continue;  // no effect on a horizontal menu
-    else if (k.code == K::Enter || k.code == K::Down) return {true, k};
-    else return {false, k};
+    else if (k.code == K::Enter || k.code == K::Down) return {&it, k};
+    else return {nullptr, k};
   }
 }
 

@@ -1,5 +1,6 @@
 // The menu engine of the main, print and utilities menus: a highlight bar over items at
-// fixed places, moved by the arrows, Home/End and first letters; Enter chooses.
+// fixed places, moved by the arrows, Home/End and first letters; Enter chooses. Each item
+// carries what choosing it does, so a menu is one table.
 #pragma once
 #include <functional>
 #include <string>
@@ -16,10 +17,11 @@ struct MenuItem {
   int row, col;  // in the window's coordinates
   std::string label;
   std::string desc;  // shown by the describe hook, if any
+  std::function<void(Session&)> action;  // none: the item leaves the menu ("Quit")
 };
 
 struct MenuChoice {
-  bool chosen;  // an item was chosen (Enter); otherwise `key` is for the caller
+  const MenuItem* chosen;  // the item chosen (Enter); null: `key` is for the caller
   Key key;
 };
 
