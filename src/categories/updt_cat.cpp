@@ -13,7 +13,7 @@ namespace q {
 
 namespace {
 
-enum Stop { FIRST = 1, CODE, DESC, LAST, DELETE_PROMPT };
+enum class Stop { First = 1, Code, Description, Store, DeletePrompt };
 
 // Carries out the add, change or delete on the table and writes CATS.DAT in one go. When
 // the write fails the file keeps the old table, and so does memory: the two never differ.
@@ -59,12 +59,12 @@ void UPDT_CAT(Session& s) {
   f.before_wait = [&] { w.put(3, 9, centre(clip(s.MEM_MESSAGE), 30, OddColumn::Right)); };
   f.rule = [&](int n, Key k) -> Step {
     s.MEM_MESSAGE = mode_message(s.ACTION);
-    switch (n) {
-      case FIRST:
+    switch (Stop(n)) {
+      case Stop::First:
         if (k.code == K::Esc) return leave();
-        if (s.ACTION == 3) return go_to(DELETE_PROMPT);
+        if (s.ACTION == 3) return go_to(Stop::DeletePrompt);
         return next();
-      case CODE: {
+      case Stop::Code: {
         if (blank(s.cat.CAT_CODE)) {
           s.scr.beep();
           return stay();
@@ -77,18 +77,18 @@ void UPDT_CAT(Session& s) {
         }
         return next();
       }
-      case DESC:
+      case Stop::Description:
         if (blank(s.cat.CAT_DESC)) {
           s.scr.beep();
           return stay();
         }
         return next();
-      case LAST:
+      case Stop::Store:
         carry_out(s, remembered);
         s.ACTION = 0;
         return leave();
       default:  // the delete prompt
-        if (k.code == K::Enter || k.code == K::ShiftEnter) return go_to(LAST);
+        if (k.code == K::Enter || k.code == K::ShiftEnter) return go_to(Stop::Store);
         if (k.code == K::Esc) return leave();
         if (k.code != K::Up) s.scr.beep();
         return stay();
