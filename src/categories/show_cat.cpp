@@ -70,8 +70,8 @@ class CatList {
 };
 
 void draw_frame(Window& w) {
-  const std::string arrows{glyph::DOWN, glyph::UP};
-  const std::string enter{glyph::ENTER, glyph::ENTER_TAIL};
+  const std::string arrows{glyph::kDown, glyph::kUp};
+  const std::string enter{glyph::kEnter, glyph::kEnterTail};
   w.put(2, 15, "Categories");
   w.hline(3);
   w.hline(18);

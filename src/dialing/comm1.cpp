@@ -227,7 +227,7 @@ void Comm1::RECVLINE(std::string& buffer, std::string_view terminator) {
 bool Comm1::wait_until(const std::function<bool()>& ready) {
   const uint32_t start = ticks_.count();
   while (!ready()) {
-    if (ticks_.count() - start >= SEND_LIMIT) {
+    if (ticks_.count() - start >= kSendLimit) {
       stalled_ = true;
       return false;
     }
@@ -237,7 +237,7 @@ bool Comm1::wait_until(const std::function<bool()>& ready) {
 }
 
 // Sends data on the current port, stopping after the terminator when there is one. A
-// device that does not take a byte within SEND_LIMIT ends the send (see send_stalled).
+// device that does not take a byte within kSendLimit ends the send (see send_stalled).
 void Comm1::send(std::string_view data, std::string_view terminator) {
   stalled_ = false;
   const Port& p = ports_[size_t(current_)];

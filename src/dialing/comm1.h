@@ -60,9 +60,9 @@ class Comm1 {
   void SETCOMTIME(int port, int value);
 
   // Whether the last send gave up because the transmitter never emptied (or, in half
-  // duplex, CTS never came) within SEND_LIMIT ticks: a device that does not take data.
+  // duplex, CTS never came) within kSendLimit ticks: a device that does not take data.
   bool send_stalled() const { return stalled_; }
-  static constexpr uint32_t SEND_LIMIT = 36;  // about two seconds
+  static constexpr uint32_t kSendLimit = 36;  // about two seconds
   // Whether SETCOM takes this speed.
   static bool has_speed(int speed);
 

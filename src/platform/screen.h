@@ -23,7 +23,7 @@ constexpr uint8_t kBarColour = attr(BLACK, LIGHTGRAY);
 
 // CP437 glyphs the screens draw.
 namespace glyph {
-constexpr char UP = 24, DOWN = 25, RIGHT = 26, LEFT = 27, ENTER = 17, ENTER_TAIL = char(217);
+constexpr char kUp = 24, kDown = 25, kRight = 26, kLeft = 27, kEnter = 17, kEnterTail = char(217);
 }
 
 struct Cell {

@@ -13,8 +13,8 @@ namespace q {
 
 namespace {
 
-constexpr size_t TITLE_WIDTH = 30;
-constexpr size_t DESC_WIDTH = 30;
+constexpr size_t kTitleWidth = 30;
+constexpr size_t kDescWidth = 30;
 constexpr size_t kNotesHalf = 64;
 
 std::string blank_line(size_t width) { return std::string(width, ' '); }
@@ -43,7 +43,7 @@ std::string phones_row(Session& s) {
 struct Half {
   size_t address, phones;
 };
-constexpr Half LEFT{6, 0}, RIGHT{44, 40};
+constexpr Half kLeftHalf{6, 0}, kRightHalf{44, 40};
 
 std::vector<std::string> empty_pair() {
   std::vector<std::string> rows{""};
@@ -94,12 +94,12 @@ void print_notes(PrintJob& job, const NameRec& n) {
 PageFormat report_page(Session& s, int body_lines, const HeaderLayout& layout) {
   std::string title = blank_line(layout.page + 8);
   put(title, layout.date, long_date(s.clock.now()));
-  put(title, layout.title, centre(clip(s.set.SET_TITL), TITLE_WIDTH, OddColumn::Right));
+  put(title, layout.title, centre(clip(s.set.SET_TITL), kTitleWidth, OddColumn::Right));
   put(title, layout.page, "Page");
 
-  std::string category = blank_line(layout.category + 10 + DESC_WIDTH);
+  std::string category = blank_line(layout.category + 10 + kDescWidth);
   if (!blank(s.set.SET_CAT)) put(category, layout.category, "Category:");
-  put(category, layout.category + 10, pad(CAT_LKUP(s), DESC_WIDTH));
+  put(category, layout.category + 10, pad(CAT_LKUP(s), kDescWidth));
   if (!layout.heading.empty()) put(category, layout.heading_column, layout.heading);
 
   const size_t number_column = layout.page + 5;
@@ -132,10 +132,10 @@ void REPT_ADR(Session& s) {
   PrintJob job(s, report_page(s, 55, {.date = 0, .title = 25, .page = 71, .category = 0}));
   while (names.next() && !job.stopped()) {
     std::vector<std::string> rows = empty_pair();
-    put_half(s, rows, LEFT);
+    put_half(s, rows, kLeftHalf);
     if (names.next()) {
       if (job.stopped()) break;  // a stop prints nothing more, not even the left half
-      put_half(s, rows, RIGHT);
+      put_half(s, rows, kRightHalf);
     }
     job.block(rows);
   }
