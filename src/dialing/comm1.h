@@ -77,8 +77,8 @@ class Comm1 {
     uint16_t timeout = 18;        // ticks
     char* ring = nullptr;
     size_t len = 0, read = 0, write = 0;
-    uint8_t flags = 0;   // 1: data waiting; 2: a byte was lost
-    uint8_t status = 0;  // 1: timed out; 0x0E: line errors; 0x10: a byte was lost
+    uint8_t flags = 0;   // data waiting, a byte lost (comm1.cpp names the bits)
+    uint8_t status = 0;  // timed out, line errors, a byte lost
   };
 
   Port* port_at(int port);
