@@ -1,3 +1,6 @@
+// The category table CATTBL: finding a code by halving the table, fetching an entry into
+// the category buffer, the check of a category string (CAT_EDIT) and the lookup of the
+// current category's description (CAT_LKUP).
 #include <algorithm>
 
 #include "categories/categories.h"

@@ -169,6 +169,7 @@ void AUTODIAL(Session& s) {
         return go_to(pause);
       }
       message("Home or Work Phone (H/W)?");
+      // Any answer but W, a blank one too, dials the home number; the extension never goes.
       std::string failure = dialer.dial(answer == "W" ? n.NAM_WKPH : n.NAM_HMPH);
       if (!failure.empty()) message(failure);
       return go_to(pause);

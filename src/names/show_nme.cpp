@@ -447,6 +447,9 @@ class Browse {
     return !quit_;
   }
 
+  // The view is kept in SETUP.DAT so that the next browse opens with it. The write's result
+  // is deliberately not checked, unlike every other setup write: a view that could not be
+  // kept is no reason to stop, and the browse shows the new view all the same.
   void switch_view() {
     s_.setup_file.read(s_.set);
     s_.set.SET_VIEW = address_view() ? 0 : 1;

@@ -42,6 +42,7 @@ void ESC_CHEK(Session& s) {
   ask(s, {"Quit this? Y/N", 23, attr(YELLOW, BLUE), 20}, true);
 }
 
+// The answer is not checked: anything but Y, Esc included, stays in the program.
 void EXIT_DOS(Session& s) {
   s.MEM_ANSWER = " ";
   ask(s, {"Exit to DOS? Y/N", 25, attr(WHITE, BLACK), 22}, false);
