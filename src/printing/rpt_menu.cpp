@@ -24,39 +24,18 @@ constexpr int kRows = 22, kCols = 59;
 const uint8_t kColour = attr(WHITE, BLUE);
 const uint8_t kKeyColour = attr(YELLOW, BLUE);
 
-// Each item sets what its job reads, then runs the job; the order is the order of the
-// arrows: left and right column in turn, row by row.
+// The items in the order the arrows visit them: left and right column in turn, row by row.
 const std::vector<MenuItem> kItems = {
     {10, 8, "Name & Phones", "", PH_LIST},
     {10, 35, "Mail Labels", "", PRT_LBLS},
     {11, 9, "Address + above", "", REPT_ADR},
     {11, 35, "Envelopes", "", ENVELOPE},
-    {12, 9, "Misc. + above", "",
-     [](Session& s) {
-       s.MEM_NAMESTYLE = 10;
-       PRT_REPT(s);
-     }},
-    {12, 35, "Custom Labels", "",
-     [](Session& s) {
-       s.MEM_PRTMODE = 3;
-       ENVELOPE(s);
-     }},
-    {13, 9, "Notes + above", "",
-     [](Session& s) {
-       s.MEM_NAMESTYLE = 11;
-       PRT_REPT(s);
-     }},
-    {14, 35, "Rolodex, 2 1/6\"", "",
-     [](Session& s) {
-       s.MEM_BROWSE = 1;
-       ROLODEX(s);
-     }},
+    {12, 9, "Misc. + above", "", set_then(&Session::MEM_NAMESTYLE, 10, PRT_REPT)},
+    {12, 35, "Custom Labels", "", set_then(&Session::MEM_PRTMODE, 3, ENVELOPE)},
+    {13, 9, "Notes + above", "", set_then(&Session::MEM_NAMESTYLE, 11, PRT_REPT)},
+    {14, 35, "Rolodex, 2 1/6\"", "", set_then(&Session::MEM_BROWSE, 1, ROLODEX)},
     {15, 8, "Duplicates", "", REPT_DUP},
-    {15, 35, "Rolodex, 3\"", "",
-     [](Session& s) {
-       s.MEM_BROWSE = 2;
-       ROLODEX(s);
-     }},
+    {15, 35, "Rolodex, 3\"", "", set_then(&Session::MEM_BROWSE, 2, ROLODEX)},
     {17, 8, "Address Book", "", PRT_BOOK},
     {17, 34, "Quit", "", nullptr},
 };

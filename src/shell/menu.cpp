@@ -22,17 +22,11 @@ namespace {
 
 const std::vector<MenuItem> kItems = {
     {3, 2, "Names", "Show all names; add, change, & delete; phone dialing; labels",
-     [](Session& s) {
-       s.MEM_BROWSE = 1;
-       SHOW_NME(s);
-     }},
+     set_then(&Session::MEM_BROWSE, 1, SHOW_NME)},
     {3, 10, "Categories", "Display Categories; add, change, and delete Categories", SHOW_CAT},
     {3, 23, "Print", "Print reports, address book, labels, envelopes, and rolodex", RPT_MENU},
     {3, 31, "Views", "Display names in a category; add, change, and delete names",
-     [](Session& s) {
-       s.MEM_BROWSE = 2;
-       SHOW_NME(s);
-     }},
+     set_then(&Session::MEM_BROWSE, 2, SHOW_NME)},
     {3, 39, "Initialize", "Choose category for VIEW and PRINT; specify report titles", PARMS},
     {3, 52, "Setup/Utilities", "Setup system values, Mail Merge, Import, Export", UTL_MENU},
     {3, 70, "Help", "Introduction", INTRO},

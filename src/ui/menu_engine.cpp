@@ -7,6 +7,13 @@
 
 namespace q {
 
+MenuAction set_then(int Session::*variable, int value, void (*procedure)(Session&)) {
+  return [=](Session& s) {
+    s.*variable = value;
+    procedure(s);
+  };
+}
+
 Menu::Menu(Session& s, Window& w, std::vector<MenuItem> items, std::string help_topic,
            bool horizontal)
     : s_(s), w_(w), items_(std::move(items)), help_(std::move(help_topic)),

@@ -13,12 +13,18 @@ namespace q {
 struct Session;
 class Window;
 
+using MenuAction = std::function<void(Session&)>;
+
 struct MenuItem {
   int row, col;  // in the window's coordinates
   std::string label;
   std::string desc;  // shown by the describe hook, if any
-  std::function<void(Session&)> action;  // none: the item leaves the menu ("Quit")
+  MenuAction action;  // none: the item leaves the menu ("Quit")
 };
+
+// The action of an item that tells the procedure it calls which variant to run: sets the
+// working variable (MEM_BROWSE, MEM_PRTMODE, MEM_NAMESTYLE) to `value`, then calls it.
+MenuAction set_then(int Session::*variable, int value, void (*procedure)(Session&));
 
 struct MenuChoice {
   const MenuItem* chosen;  // the item chosen (Enter); null: `key` is for the caller
