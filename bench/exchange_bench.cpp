@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int64_t N = 1000000;
+constexpr int64_t kNames = 1000000;
 constexpr int kRepetitions = 3;
 
 // Where the files written and the fresh data files of the import go.
@@ -99,7 +99,7 @@ void expect_status(const q::Session& s, const std::string& want, benchmark::Stat
 const fs::path& import_file() {
   static const fs::path file = [] {
     fs::path f = work_dir() / "IMPORT.FIL";
-    q::bench::BenchSession run(q::bench::bench_data_dir(N), work_dir());
+    q::bench::BenchSession run(q::bench::bench_data_dir(kNames), work_dir());
     q::EXPORT(*run.s);
     fs::rename(work_dir() / "EXPORT.FIL", f);
     return f;
@@ -121,7 +121,7 @@ fs::path fresh_data_dir() {
 }
 
 void BM_Export(benchmark::State& st) {
-  q::bench::BenchSession run(q::bench::bench_data_dir(N), work_dir());
+  q::bench::BenchSession run(q::bench::bench_data_dir(kNames), work_dir());
   for (auto _ : st) {
     measure(st, [&] { q::EXPORT(*run.s); });
     expect_status(*run.s, "EXPORT.FIL created", st);
@@ -129,7 +129,7 @@ void BM_Export(benchmark::State& st) {
 }
 
 void BM_SqliteCsvInNameOrder(benchmark::State& st) {
-  const std::string db = (q::bench::bench_data_dir(N) / "NAMES.DAT").string();
+  const std::string db = (q::bench::bench_data_dir(kNames) / "NAMES.DAT").string();
   const std::string select =
       "SELECT NAM_TITLE, NAM_FRST, NAM_LAST, NAM_ADDR1, NAM_ADDR2, NAM_ADDR3, NAM_CITY, NAM_ST,"
       " NAM_ZIP, NAM_HMPH, NAM_WKPH, NAM_EXT, NAM_SALN, NAM_CATS, NAM_CMTS"
@@ -141,7 +141,7 @@ void BM_SqliteCsvInNameOrder(benchmark::State& st) {
 }
 
 void BM_MailMerge(benchmark::State& st) {
-  q::bench::BenchSession run(q::bench::bench_data_dir(N), work_dir());
+  q::bench::BenchSession run(q::bench::bench_data_dir(kNames), work_dir());
   for (auto _ : st) {
     measure(st, [&] { q::MAIL_MRG(*run.s); });
     expect_status(*run.s, "MERGE.FIL created", st);

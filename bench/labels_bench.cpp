@@ -29,13 +29,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int64_t N = 1000000;
+constexpr int64_t kNames = 1000000;
 constexpr int kRepetitions = 3;
 const char* const kOutput = "/tmp/qlabels.prn";  // the device name holds 20 characters
 
 // The cached million names, the labels going where setup says.
 struct Run : q::bench::BenchSession {
-  Run() : BenchSession(q::bench::bench_data_dir(N), q::bench::bench_data_dir(N)) {}
+  Run() : BenchSession(q::bench::bench_data_dir(kNames), q::bench::bench_data_dir(kNames)) {}
 };
 
 template <class F>
@@ -48,7 +48,7 @@ double seconds(F fn) {
 // Format 7 prints three labels a row: 2 start codes of 21 bytes, rows of five 132-byte lines
 // and one 72-byte line, a form feed for the last, partly printed sheet, 1 end code.
 uintmax_t expected_size() {
-  const uintmax_t rows = (N + 2) / 3;
+  const uintmax_t rows = (kNames + 2) / 3;
   return 2 * 21 + rows * (5 * 132 + 72) + (rows % 10 ? 3 : 0) + 21;
 }
 
@@ -81,7 +81,7 @@ void BM_ReadNamesInNameOrder(benchmark::State& st) {
       q::Selection names(*run.s, q::Order::Name);
       while (names.next()) ++n;
     }));
-    if (n != N) st.SkipWithError("the read missed names");
+    if (n != kNames) st.SkipWithError("the read missed names");
   }
 }
 

@@ -25,14 +25,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int64_t N = 1000000;
+constexpr int64_t kNames = 1000000;
 // Absolute, and within the 20 characters of the device name.
 const char* const kReportFile = "/tmp/quillory-ph.prn";
 
 // A session over the generated files, opened without start-up's lock on the directory: the
 // report only reads, and other benchmarks may be using the same cached files.
 struct Run : q::bench::BenchSession {
-  Run() : BenchSession(q::bench::bench_data_dir(N), q::bench::bench_data_dir(N)) {
+  Run() : BenchSession(q::bench::bench_data_dir(kNames), q::bench::bench_data_dir(kNames)) {
     s->set.SET_CAT = " ";
     s->set.SET_DVNM = q::pad(kReportFile, 20);
   }
@@ -47,7 +47,7 @@ void BM_PhonesReport_ReadNamesAlone(benchmark::State& st) {
     int64_t n = 0;
     while (run.files.names.next(r)) ++n;
     benchmark::DoNotOptimize(n);
-    if (n != N) st.SkipWithError("the store did not hold the expected names");
+    if (n != kNames) st.SkipWithError("the store did not hold the expected names");
   }
 }
 

@@ -1,22 +1,20 @@
+// The category table CATTBL: finding a code by halving the table, fetching an entry into
+// the category buffer, the check of a category string (CAT_EDIT) and the lookup of the
+// current category's description (CAT_LKUP).
 #include <algorithm>
 
 #include "categories/categories.h"
+#include "data/cattbl.h"
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/screen.h"
 
 namespace q {
 
-namespace {
-bool code_less(const CatRec& a, const CatRec& b) {
-  return uint8_t(a.CAT_CODE[0]) < uint8_t(b.CAT_CODE[0]);
-}
-}  // namespace
-
 int cat_find(const Session& s, char code) {
   CatRec probe;
   probe.CAT_CODE = std::string(1, code);
-  auto it = std::lower_bound(s.CATTBL.begin(), s.CATTBL.end(), probe, code_less);
+  auto it = std::lower_bound(s.CATTBL.begin(), s.CATTBL.end(), probe, code_before);
   if (it == s.CATTBL.end() || it->CAT_CODE[0] != code) return 0;
   return int(it - s.CATTBL.begin()) + 1;
 }
@@ -25,8 +23,6 @@ void cat_fetch(Session& s, int n) {
   s.cat = s.CATTBL[size_t(n - 1)];
   s.cat_pos = n;
 }
-
-void cat_sort(Session& s) { std::stable_sort(s.CATTBL.begin(), s.CATTBL.end(), code_less); }
 
 void CAT_EDIT(Session& s) {
   s.MEM_CATOK = 1;

@@ -22,7 +22,5 @@ std::string CAT_LKUP(Session& s);
 int cat_find(const Session& s, char code);
 // Reads entry n into the category buffer and makes it the current entry.
 void cat_fetch(Session& s, int n);
-// Sorts CATTBL by code, keeping the order of equal codes.
-void cat_sort(Session& s);
 
 }  // namespace q

@@ -11,7 +11,7 @@
 namespace q {
 
 namespace {
-enum Stop { FIRST = 1, CATEGORY, TITLE, WRITE };
+enum class Stop { First = 1, Category, Title, Write };
 }
 
 void PARMS(Session& s) {
@@ -42,14 +42,13 @@ void PARMS(Session& s) {
     return Hot::Handled;
   };
   f.rule = [&](int n, Key) -> Step {
-    if (n == CATEGORY) {
+    if (Stop(n) == Stop::Category) {
       s.MEM_CATS = pad(s.set.SET_CAT, 8);
       CAT_EDIT(s);
       if (s.MEM_CATOK == 0) return stay();
     }
-    if (n == WRITE) {
-      if (!s.setup_file.write(s.set)) fatal_error(s, s.setup_file.error());
-      s.ACTION = 0;
+    if (Stop(n) == Stop::Write) {
+      write_setup(s);
       return leave();
     }
     return {};

@@ -52,17 +52,16 @@ class CatList {
     draw_row(1);
   }
 
-  void draw_bar(bool on) { draw_row(bar_, on); }
+  void draw_bar(bool on) { w_.bar(kTop + bar_ - 1, 2, 35, on); }
 
  private:
-  void draw_row(int r, bool highlighted = false) {
+  void draw_row(int r) {
     int line = kTop + r - 1;
-    uint8_t a = highlighted ? attr(BLACK, LIGHTGRAY) : w_.colour();
-    w_.put(line, 2, std::string(35, ' '), a);
+    w_.clear_row(line, 2, 35);
     if (r > shown_) return;
     const CatRec& c = s_.CATTBL[size_t(first_ + r - 2)];
-    w_.put(line, 3, c.CAT_CODE, a);
-    w_.put(line, 6, c.CAT_DESC, a);
+    w_.put(line, 3, c.CAT_CODE);
+    w_.put(line, 6, c.CAT_DESC);
   }
 
   Session& s_;
@@ -71,8 +70,8 @@ class CatList {
 };
 
 void draw_frame(Window& w) {
-  const std::string arrows{glyph::DOWN, glyph::UP};
-  const std::string enter{glyph::ENTER, glyph::ENTER_TAIL};
+  const std::string arrows{glyph::kDown, glyph::kUp};
+  const std::string enter{glyph::kEnter, glyph::kEnterTail};
   w.put(2, 15, "Categories");
   w.hline(3);
   w.hline(18);

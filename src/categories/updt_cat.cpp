@@ -1,6 +1,7 @@
 // The form "Update Categories": adds, changes or deletes one category, then rewrites
 // CATS.DAT from the sorted table.
 #include "categories/categories.h"
+#include "data/cattbl.h"
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/cats_store.h"
@@ -12,7 +13,7 @@ namespace q {
 
 namespace {
 
-enum Stop { FIRST = 1, CODE, DESC, LAST, DELETE_PROMPT };
+enum class Stop { First = 1, Code, Description, Store, DeletePrompt };
 
 // Carries out the add, change or delete on the table and writes CATS.DAT in one go. When
 // the write fails the file keeps the old table, and so does memory: the two never differ.
@@ -22,7 +23,7 @@ void carry_out(Session& s, int remembered) {
   else if (s.ACTION == 2) s.CATTBL[size_t(remembered - 1)] = s.cat;
   else s.CATTBL.erase(s.CATTBL.begin() + (remembered - 1));
   const char kept = s.cat.CAT_CODE[0];
-  cat_sort(s);
+  sort_cattbl(s.CATTBL);
   if (!s.cats.rewrite(s.CATTBL)) {
     s.CATTBL = before;
     fatal_error(s, s.cats.error());
@@ -55,15 +56,15 @@ void UPDT_CAT(Session& s) {
   f.add({.row = 6, .col = 16, .width = 30, .value = &s.cat.CAT_DESC});
   f.add_stop();
   f.add({.waits = true});
-  f.before_wait = [&] { w.put(3, 9, centre(clip(s.MEM_MESSAGE), 30)); };
+  f.before_wait = [&] { w.put(3, 9, centre(clip(s.MEM_MESSAGE), 30, OddColumn::Right)); };
   f.rule = [&](int n, Key k) -> Step {
     s.MEM_MESSAGE = mode_message(s.ACTION);
-    switch (n) {
-      case FIRST:
+    switch (Stop(n)) {
+      case Stop::First:
         if (k.code == K::Esc) return leave();
-        if (s.ACTION == 3) return go_to(DELETE_PROMPT);
+        if (s.ACTION == 3) return go_to(Stop::DeletePrompt);
         return next();
-      case CODE: {
+      case Stop::Code: {
         if (blank(s.cat.CAT_CODE)) {
           s.scr.beep();
           return stay();
@@ -76,18 +77,18 @@ void UPDT_CAT(Session& s) {
         }
         return next();
       }
-      case DESC:
+      case Stop::Description:
         if (blank(s.cat.CAT_DESC)) {
           s.scr.beep();
           return stay();
         }
         return next();
-      case LAST:
+      case Stop::Store:
         carry_out(s, remembered);
         s.ACTION = 0;
         return leave();
       default:  // the delete prompt
-        if (k.code == K::Enter || k.code == K::ShiftEnter) return go_to(LAST);
+        if (k.code == K::Enter || k.code == K::ShiftEnter) return go_to(Stop::Store);
         if (k.code == K::Esc) return leave();
         if (k.code != K::Up) s.scr.beep();
         return stay();

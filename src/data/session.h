@@ -3,6 +3,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/records.h"
@@ -71,5 +72,9 @@ struct Session {
   // Insert or overwrite while typing into fields (Ins toggles it).
   bool insert_mode = false;
 };
+
+// MEM_STATUS set to a text, cut or padded to its 30 characters: what a job or a screen
+// leaves for the menu or browse that shows the status line.
+void set_status(Session& s, std::string_view text);
 
 }  // namespace q

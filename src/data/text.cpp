@@ -16,10 +16,11 @@ std::string clip(std::string_view s) {
 
 std::string cut(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
 
-std::string centre(std::string_view s, size_t width) {
+std::string centre(std::string_view s, size_t width, OddColumn odd) {
   if (s.size() >= width) return std::string(s.substr(0, width));
-  size_t left = (width - s.size()) / 2;
-  return pad(std::string(left, ' ') + std::string(s), width);
+  const size_t spare = width - s.size();
+  const size_t left = odd == OddColumn::Left ? spare - spare / 2 : spare / 2;
+  return std::string(left, ' ') + std::string(s) + std::string(spare - left, ' ');
 }
 
 std::string right(std::string_view s, size_t width) {

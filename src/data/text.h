@@ -12,8 +12,12 @@ std::string pad(std::string_view s, size_t width);
 std::string clip(std::string_view s);
 // The first n characters (fewer when s is shorter).
 std::string cut(std::string_view s, size_t n);
-// Centred in width (extra space goes to the right), cut when longer.
-std::string centre(std::string_view s, size_t width);
+// Which side of a centred text takes the odd spare column.
+enum class OddColumn { Right, Left };
+// Centred in width, the spare columns split evenly and the odd one on the given side; cut
+// when longer. The screens' message and status lines and the report titles put it on the
+// right, the address book's page numbers on the left.
+std::string centre(std::string_view s, size_t width, OddColumn odd);
 // Right-aligned in width, cut from the left when longer keeps the start (cut, then align).
 std::string right(std::string_view s, size_t width);
 // ASCII letters to capitals; other bytes unchanged (keys compare this way).

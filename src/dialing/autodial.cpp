@@ -6,6 +6,7 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "dialing/comm1.h"
+#include "names/names.h"
 #include "platform/serial_ports.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
@@ -132,11 +133,6 @@ void Dialer::release() {
   uart_.reset();
 }
 
-std::string work_phone(const NameRec& n) {
-  if (blank(n.NAM_EXT)) return n.NAM_WKPH;
-  return clip(n.NAM_WKPH) + " x" + n.NAM_EXT;
-}
-
 }  // namespace
 
 void AUTODIAL(Session& s) {
@@ -149,7 +145,7 @@ void AUTODIAL(Session& s) {
   w.put(6, 7, "Home:");
   w.put(6, 13, pad(n.NAM_HMPH, 15));
   w.put(7, 7, "Work:");
-  w.put(7, 13, pad(work_phone(n), 21));
+  w.put(7, 13, pad(work_phone(n, " x"), 21));
   w.put(11, 11, "Press Esc to Exit");
   auto message = [&](const std::string& text) { w.put(9, 6, pad(text, 25)); };
   message(setup_error ? "*Error in SETUP values*" : "Home or Work Phone (H/W)?");
@@ -173,6 +169,7 @@ void AUTODIAL(Session& s) {
         return go_to(pause);
       }
       message("Home or Work Phone (H/W)?");
+      // Any answer but W, a blank one too, dials the home number; the extension never goes.
       std::string failure = dialer.dial(answer == "W" ? n.NAM_WKPH : n.NAM_HMPH);
       if (!failure.empty()) message(failure);
       return go_to(pause);

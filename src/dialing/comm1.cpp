@@ -6,6 +6,20 @@ namespace q {
 
 namespace {
 
+// Modem control while armed: DTR, OUT2 to let the interrupt through, and RTS on (full
+// duplex, or half duplex while it sends) or off.
+constexpr uint8_t kRtsOn = bit::MCR_DTR | bit::MCR_RTS | bit::MCR_OUT2;
+constexpr uint8_t kRtsOff = bit::MCR_DTR | bit::MCR_OUT2;
+constexpr uint8_t kTransmitterEmpty = bit::LSR_THRE | bit::LSR_TEMT;
+// The modem status lines without their change bits.
+constexpr uint8_t kModemLines = bit::MSR_CTS | bit::MSR_DSR | bit::MSR_RI | bit::MSR_DCD;
+
+// A port's data flags, and its status bits (the line errors of LSR_ERRORS lie between).
+constexpr uint8_t kDataWaiting = 0x01, kFlagLost = 0x02;
+constexpr uint8_t kTimedOut = 0x01, kStatusLost = 0x10;
+// The flags BUFFERSTATUS reports.
+constexpr uint32_t kReportTimedOut = 1, kReportWaiting = 2, kReportLost = 4, kReportHalfFull = 8;
+
 struct SpeedDivisor {
   uint16_t speed, divisor;
 };
@@ -59,7 +73,7 @@ void Comm1::ARMPORT(int port) {
   Port* p = port_at(port);
   if (!p || p->armed) return;
   out(*p, reg::LCR, in(*p, reg::LCR) & ~bit::LCR_DLAB);
-  out(*p, reg::MCR, p->duplex ? 0x0B : 0x09);
+  out(*p, reg::MCR, p->duplex ? kRtsOn : kRtsOff);
   out(*p, reg::IER, bit::IER_RECEIVED);
   in(*p, reg::DATA);  // a stale byte would otherwise hold the receive interrupt off
 }
@@ -101,8 +115,8 @@ void Comm1::DISARMPORT(int port) {
   p->armed = false;
   out(*p, reg::IER, 0);
   out(*p, reg::MCR, 0);  // DTR drops: the modem releases the line
-  out(*p, reg::LSR, 0x60);
-  out(*p, reg::MSR, in(*p, reg::MSR) & 0xF0);
+  out(*p, reg::LSR, kTransmitterEmpty);
+  out(*p, reg::MSR, in(*p, reg::MSR) & kModemLines);
 }
 
 void Comm1::SETIRQ(int com1, int com2, int com3, int com4) {
@@ -133,10 +147,10 @@ void Comm1::SETCOM(int speed, int parity, int stop_bits, int data_bits, int time
   if (data != 7 && data != 8) return;
   uint8_t format = uint8_t(data - 5);
   if (stop > 2) return;
-  if (stop == 2) format |= 0x04;
+  if (stop == 2) format |= bit::LCR_TWO_STOP;
   if (par > 2) return;
-  if (par == 1) format |= 0x18;  // even
-  if (par == 2) format |= 0x08;  // odd
+  if (par == 1) format |= bit::LCR_PARITY | bit::LCR_EVEN;
+  if (par == 2) format |= bit::LCR_PARITY;  // odd
   out(*p, reg::LCR, format);
 }
 
@@ -168,19 +182,19 @@ void Comm1::receive_interrupt() {
 void Comm1::store_received(Port& p, uint8_t byte) {
   // Full and empty both have read == write; the data flag tells them apart. A buffer of no
   // length is always full.
-  if (p.len == 0 || (p.write == p.read && (p.flags & 1))) {
-    p.flags |= 2;
-    p.status |= 0x10;
+  if (p.len == 0 || (p.write == p.read && (p.flags & kDataWaiting))) {
+    p.flags |= kFlagLost;
+    p.status |= kStatusLost;
     return;
   }
-  p.flags = 1;
+  p.flags = kDataWaiting;
   p.ring[p.write] = char(byte);
   if (++p.write == p.len) p.write = 0;
 }
 
 bool Comm1::data_waiting(Port& p) {
   InterruptsOff off(hw_);
-  return p.flags & 1;
+  return p.flags & kDataWaiting;
 }
 
 void Comm1::wait_for_data(Port& p) {
@@ -188,7 +202,7 @@ void Comm1::wait_for_data(Port& p) {
   while (!data_waiting(p)) {
     if (ticks_.count() - start >= p.timeout) {
       InterruptsOff off(hw_);
-      p.status |= 1;
+      p.status |= kTimedOut;
       return;
     }
     ticks_.pause();
@@ -202,7 +216,7 @@ bool Comm1::take(char& c) {
   if (!data_waiting(p)) {
     wait_for_data(p);
     InterruptsOff off(hw_);
-    if (p.status & 1) return false;
+    if (p.status & kTimedOut) return false;
   }
   InterruptsOff off(hw_);
   c = p.ring[p.read];
@@ -227,7 +241,7 @@ void Comm1::RECVLINE(std::string& buffer, std::string_view terminator) {
 bool Comm1::wait_until(const std::function<bool()>& ready) {
   const uint32_t start = ticks_.count();
   while (!ready()) {
-    if (ticks_.count() - start >= SEND_LIMIT) {
+    if (ticks_.count() - start >= kSendLimit) {
       stalled_ = true;
       return false;
     }
@@ -237,20 +251,20 @@ bool Comm1::wait_until(const std::function<bool()>& ready) {
 }
 
 // Sends data on the current port, stopping after the terminator when there is one. A
-// device that does not take a byte within SEND_LIMIT ends the send (see send_stalled).
+// device that does not take a byte within kSendLimit ends the send (see send_stalled).
 void Comm1::send(std::string_view data, std::string_view terminator) {
   stalled_ = false;
   const Port& p = ports_[size_t(current_)];
   const bool half = p.duplex == 0;
-  if (half) out(p, reg::MCR, 0x0B);
+  if (half) out(p, reg::MCR, kRtsOn);
   for (size_t i = 0; i < data.size(); ++i) {
     if (half && !wait_until([&] { return (in(p, reg::MSR) & bit::MSR_CTS) != 0; })) break;
     out(p, reg::DATA, uint8_t(data[i]));
     if (ends_with(data.substr(0, i + 1), terminator)) break;
-    constexpr uint8_t empty = bit::LSR_THRE | bit::LSR_TEMT;
-    if (!wait_until([&] { return (in(p, reg::LSR) & empty) == empty; })) break;
+    if (!wait_until([&] { return (in(p, reg::LSR) & kTransmitterEmpty) == kTransmitterEmpty; }))
+      break;
   }
-  if (half) out(p, reg::MCR, 0x09);
+  if (half) out(p, reg::MCR, kRtsOff);
 }
 
 void Comm1::SENDBLOCK(std::string_view data, int count) {
@@ -272,15 +286,15 @@ uint32_t Comm1::BUFFERSTATUS(int port) {
   Port* p = port_at(port);
   if (!p) return 0;
   InterruptsOff off(hw_);
-  uint32_t flags = p->status & 1;
+  uint32_t flags = p->status & kTimedOut ? kReportTimedOut : 0;
   uint32_t waiting = 0;
-  if (p->flags & 1) {
-    flags |= 2;
+  if (p->flags & kDataWaiting) {
+    flags |= kReportWaiting;
     waiting = p->write > p->read ? uint32_t(p->write - p->read)
                                  : uint32_t(p->write + (p->len - p->read));
-    if (waiting >= p->len / 2) flags |= 8;
+    if (waiting >= p->len / 2) flags |= kReportHalfFull;
   }
-  if ((p->status & 0x10) || (p->flags & 2)) flags |= 4;
+  if ((p->status & kStatusLost) || (p->flags & kFlagLost)) flags |= kReportLost;
   p->status = 0;
   return waiting * 65536 + flags;
 }

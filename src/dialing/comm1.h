@@ -60,9 +60,9 @@ class Comm1 {
   void SETCOMTIME(int port, int value);
 
   // Whether the last send gave up because the transmitter never emptied (or, in half
-  // duplex, CTS never came) within SEND_LIMIT ticks: a device that does not take data.
+  // duplex, CTS never came) within kSendLimit ticks: a device that does not take data.
   bool send_stalled() const { return stalled_; }
-  static constexpr uint32_t SEND_LIMIT = 36;  // about two seconds
+  static constexpr uint32_t kSendLimit = 36;  // about two seconds
   // Whether SETCOM takes this speed.
   static bool has_speed(int speed);
 
@@ -77,8 +77,8 @@ class Comm1 {
     uint16_t timeout = 18;        // ticks
     char* ring = nullptr;
     size_t len = 0, read = 0, write = 0;
-    uint8_t flags = 0;   // 1: data waiting; 2: a byte was lost
-    uint8_t status = 0;  // 1: timed out; 0x0E: line errors; 0x10: a byte was lost
+    uint8_t flags = 0;   // data waiting, a byte lost (comm1.cpp names the bits)
+    uint8_t status = 0;  // timed out, line errors, a byte lost
   };
 
   Port* port_at(int port);

@@ -1,5 +1,5 @@
-// The name line, the salutation and the printer-code decoder that labels, lists, envelopes,
-// the address book and mail merge share.
+// The name line, the work number, the salutation and the printer-code decoder that the
+// browse, labels, lists, envelopes, cards, the address book, the dialer and mail merge share.
 #include <optional>
 
 #include "data/session.h"
@@ -10,9 +10,9 @@ namespace q {
 
 namespace {
 
-constexpr size_t LINE_WIDTH = 33;
+constexpr size_t kLineWidth = 33;
 // Title, first part and last name must leave room for the two blanks between them.
-constexpr size_t COUPLE_ROOM = 32;
+constexpr size_t kCoupleRoom = 32;
 
 std::string lower(std::string_view s) {
   std::string r(s);
@@ -37,7 +37,7 @@ std::string first_of_couple(const std::string& first) {
 std::string couple_line(const NameRec& n) {
   const std::string title = clip(n.NAM_TITLE);
   const std::string part = clip(first_of_couple(n.NAM_FRST));
-  if (clip(n.NAM_LAST).size() + part.size() + title.size() < COUPLE_ROOM)
+  if (clip(n.NAM_LAST).size() + part.size() + title.size() < kCoupleRoom)
     return title + " " + part + " " + n.NAM_LAST;
   return title + " " + n.NAM_FRST[0] + ". " + n.NAM_LAST;
 }
@@ -69,7 +69,12 @@ void NAM_LINE(Session& s) {
     line = clip(n.NAM_FRST) + " " + n.NAM_LAST;
   else
     line = couple_line(n);
-  s.MEM_NAMELINE = pad(line, LINE_WIDTH);
+  s.MEM_NAMELINE = pad(line, kLineWidth);
+}
+
+std::string work_phone(const NameRec& n, std::string_view mark) {
+  if (blank(n.NAM_EXT)) return clip(n.NAM_WKPH);
+  return clip(n.NAM_WKPH) + std::string(mark) + clip(n.NAM_EXT);
 }
 
 std::string SLTN_SUB(const Session& s) {

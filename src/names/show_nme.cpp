@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "categories/categories.h"
+#include "data/cattbl.h"
 #include "data/session.h"
 #include "data/text.h"
 #include "dialing/autodial.h"
@@ -23,11 +24,11 @@ namespace q {
 
 namespace {
 
-constexpr int PAGE = 17;
-constexpr int LIST_TOP = 5;  // screen row of list row 1
-constexpr int FIND_COL = 9;
-constexpr size_t FIND_MAX = 10;
-constexpr int LIST_COL = 2, LIST_WIDTH = 78;
+constexpr int kPage = 17;
+constexpr int kListTop = 5;  // screen row of list row 1
+constexpr int kFindCol = 9;
+constexpr size_t kFindMax = 10;
+constexpr int kListCol = 2, kListWidth = 78;
 
 // One filled row: the record and the upper-cased key fields it was read with.
 struct Entry {
@@ -45,19 +46,14 @@ std::string list_name(const NameRec& r) {
   return r.NAM_LAST;
 }
 
-std::string work_phone(const NameRec& r) {
-  if (blank(r.NAM_EXT)) return clip(r.NAM_WKPH);
-  return clip(clip(r.NAM_WKPH) + "x" + r.NAM_EXT);
-}
-
 // The 78 columns of a list row, from screen column 2.
 std::string row_text(const NameRec& r, bool address_view) {
-  std::string row(LIST_WIDTH, ' ');
+  std::string row(kListWidth, ' ');
   auto place = [&](int col, const std::string& text, size_t width) {
-    row.replace(size_t(col - LIST_COL), width, pad(text, width));
+    row.replace(size_t(col - kListCol), width, pad(text, width));
   };
   place(3, list_name(r), 28);
-  place(33, address_view ? r.NAM_ADDR1 : right(work_phone(r), 20), 20);
+  place(33, address_view ? r.NAM_ADDR1 : right(work_phone(r, "x"), 20), 20);
   place(55, address_view ? r.NAM_CITY : right(clip(r.NAM_HMPH), 15), 15);
   place(71, r.NAM_ST, 2);
   place(74, r.NAM_ZIP, 5);
@@ -70,7 +66,7 @@ class Browse {
       : s_(s), w_(w), category_mode_(s.MEM_BROWSE == 2), entry_action_(s.ACTION) {}
 
   void run() {
-    s_.MEM_STATUS = std::string(30, ' ');
+    set_status(s_, "");
     draw_frame();
     set_order();
     fill_page();
@@ -84,7 +80,7 @@ class Browse {
         continue;
       }
       show_bar();
-      w_.cursor(2, FIND_COL + int(find_.size()));
+      w_.cursor(2, kFindCol + int(find_.size()));
       w_.show_cursor(true);
       if (!act(read_key(s_, "SH_NAMES"))) return;
     }
@@ -97,8 +93,8 @@ class Browse {
   // --- the screen -------------------------------------------------------------------
 
   void draw_frame() {
-    const std::string arrows{glyph::DOWN, glyph::UP};
-    const std::string enter{glyph::ENTER, glyph::ENTER_TAIL};
+    const std::string arrows{glyph::kDown, glyph::kUp};
+    const std::string enter{glyph::kEnter, glyph::kEnterTail};
     w_.put(2, 3, "Find:");
     w_.hline(3);
     w_.put(23, 3, "Ins");
@@ -136,7 +132,7 @@ class Browse {
     w_.put(24, 30, pad(a ? "Phones" : "Address", 7));
   }
 
-  void show_find() { w_.put(2, FIND_COL, pad(find_, FIND_MAX)); }
+  void show_find() { w_.put(2, kFindCol, pad(find_, kFindMax)); }
 
   // Row 2's status and view, and row 4's count or category, before every key.
   void show_top_lines() {
@@ -151,18 +147,16 @@ class Browse {
   }
 
   void draw_row(int row, const NameRec& r) {
-    w_.put(LIST_TOP + row - 1, LIST_COL, row_text(r, address_view()));
+    w_.put(kListTop + row - 1, kListCol, row_text(r, address_view()));
   }
 
   void blank_rows_from(int row) {
-    for (int r = row; r <= PAGE; ++r) w_.clear_row(LIST_TOP + r - 1, LIST_COL, LIST_WIDTH);
+    for (int r = row; r <= kPage; ++r) w_.clear_row(kListTop + r - 1, kListCol, kListWidth);
   }
 
+  // Scrolling moves the bar with the rows, so every row is set afresh.
   void show_bar() {
-    const uint8_t bar = attr(BLACK, LIGHTGRAY);
-    for (int r = 1; r <= PAGE; ++r)
-      for (int c = LIST_COL; c < LIST_COL + LIST_WIDTH; ++c)
-        s_.scr.at(LIST_TOP + r - 1, c).attr = r == bar_ ? bar : w_.colour();
+    for (int r = 1; r <= kPage; ++r) w_.bar(kListTop + r - 1, kListCol, kListWidth, r == bar_);
   }
 
   // --- reading the store ------------------------------------------------------------
@@ -181,10 +175,6 @@ class Browse {
     w_.put(24, 43, pad(zip_order_ ? "Name Order" : "ZIP Order", 10));
   }
 
-  bool member(const NameRec& r) const {
-    return blank(s_.set.SET_CAT) || r.NAM_CATS.find(s_.set.SET_CAT[0]) != std::string::npos;
-  }
-
   // The next name of the list into r; false at the end, or when the user stopped a
   // category scan (quit_).
   bool next_name(NameRec& r) {
@@ -196,7 +186,7 @@ class Browse {
         quit_ = true;
         return false;
       }
-      if (member(r)) return true;
+      if (in_category(r, s_.set.SET_CAT[0])) return true;
     }
   }
 
@@ -216,7 +206,7 @@ class Browse {
     int bar = bar_;
     page_.clear();
     NameRec r;
-    while (filled() < PAGE && next_name(r)) {
+    while (filled() < kPage && next_name(r)) {
       page_.push_back(entry_of(r, s_.names.pointer()));
       draw_row(filled(), r);
       if (page_.back().ptr == target_) bar = filled();
@@ -246,7 +236,7 @@ class Browse {
   }
 
   void type_find(uint8_t c) {
-    if (find_.size() < FIND_MAX) find_ += char(c);
+    if (find_.size() < kFindMax) find_ += char(c);
     else s_.scr.beep();
     find_changed_ = true;
     bar_ = 1;
@@ -329,10 +319,10 @@ class Browse {
     NameRec r;
     s_.names.get(page_.front().ptr, r);
     if (s_.names.prev(r)) {
-      w_.scroll(LIST_TOP, LIST_COL, PAGE, LIST_WIDTH, -1);
+      w_.scroll(kListTop, kListCol, kPage, kListWidth, -1);
       draw_row(1, r);
       page_.insert(page_.begin(), entry_of(r, s_.names.pointer()));
-      if (filled() > PAGE) page_.pop_back();
+      if (filled() > kPage) page_.pop_back();
     }
     return_to_last_row();
   }
@@ -342,11 +332,11 @@ class Browse {
       ++bar_;
       return;
     }
-    if (filled() < PAGE) return;
+    if (filled() < kPage) return;
     NameRec r;
     if (!next_name(r)) return;
-    w_.scroll(LIST_TOP, LIST_COL, PAGE, LIST_WIDTH, 1);
-    draw_row(PAGE, r);
+    w_.scroll(kListTop, kListCol, kPage, kListWidth, 1);
+    draw_row(kPage, r);
     page_.erase(page_.begin());
     page_.push_back(entry_of(r, s_.names.pointer()));
   }
@@ -365,13 +355,13 @@ class Browse {
     NameRec r;
     s_.names.get(page_.front().ptr, r);
     // The page before ends just above the first row: 17 names back from the one before it.
-    const int moved = s_.names.skip(-(PAGE + 1));
+    const int moved = s_.names.skip(-(kPage + 1));
     if (moved == 0) {
       bar_ = 1;
       return_to_last_row();
       return;
     }
-    if (moved < PAGE + 1) s_.names.top();
+    if (moved < kPage + 1) s_.names.top();
     fill_page();
   }
 
@@ -385,7 +375,7 @@ class Browse {
     bar_ = filled();
     if (category_mode_ || s_.names.eof()) return;
     s_.names.bottom();
-    step_back_or_top(PAGE + 1);
+    step_back_or_top(kPage + 1);
     fill_page();
   }
 
@@ -457,6 +447,9 @@ class Browse {
     return !quit_;
   }
 
+  // The view is kept in SETUP.DAT so that the next browse opens with it. The write's result
+  // is deliberately not checked, unlike every other setup write: a view that could not be
+  // kept is no reason to stop, and the browse shows the new view all the same.
   void switch_view() {
     s_.setup_file.read(s_.set);
     s_.set.SET_VIEW = address_view() ? 0 : 1;

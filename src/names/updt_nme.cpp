@@ -16,13 +16,13 @@ namespace q {
 
 namespace {
 
-enum Stop {
-  FIRST = 1, TITLE, FRST, LAST, WKPH, EXT, HMPH, ADDR1, ADDR2, ADDR3, CITY, ST, ZIP, CATS, SALN,
-  CMTS, STORE, DELETE_PROMPT
+enum class Stop {
+  First = 1, Title, FirstName, LastName, WorkPhone, Extension, HomePhone, Address1, Address2,
+  Address3, City, State, Zip, Categories, Salutation, Notes, Store, DeletePrompt
 };
 
 void draw_screen(Window& w) {
-  const std::string arrows{glyph::DOWN, glyph::UP};
+  const std::string arrows{glyph::kDown, glyph::kUp};
   const std::string mark = "<" + std::string(9, '-') + " Book size " + std::string(10, '-') + ">";
   w.put(2, 35, "Update Name");
   w.put(2, 58, "Last Update:");
@@ -68,11 +68,11 @@ class NameForm {
   NameForm(Session& s, Window& w) : s_(s), w_(w), f_(s, w, "UP_NAME") {}
 
   void run() {
-    s_.MEM_STATUS = std::string(30, ' ');
+    set_status(s_, "");
     w_.put(2, 3, std::string(15, ' '));
     declare_fields();
     f_.before_wait = [this] {
-      w_.put(3, 26, centre(clip(s_.MEM_MESSAGE), 30));
+      w_.put(3, 26, centre(clip(s_.MEM_MESSAGE), 30, OddColumn::Right));
       w_.put(2, 71, mmddyy(s_.nam.NAM_UPDT));
     };
     f_.hotkey = [this](int, Key k) { return hot_key(k); };
@@ -131,25 +131,25 @@ class NameForm {
 
   Step rule(int n, Key k) {
     const bool f5 = k.code == K::F5;
-    switch (n) {
-      case FIRST:
+    switch (Stop(n)) {
+      case Stop::First:
         if (k.code == K::Esc) return leave();
-        return s_.ACTION == 3 ? go_to(DELETE_PROMPT) : next();
-      case TITLE: return f5 ? go_to(LAST) : next();
-      case LAST:
+        return s_.ACTION == 3 ? go_to(Stop::DeletePrompt) : next();
+      case Stop::Title: return f5 ? go_to(Stop::LastName) : next();
+      case Stop::LastName:
         if (blank(s_.nam.NAM_LAST)) return refuse("NAME required");
         if (s_.nam.NAM_LAST[0] == ' ') return refuse("No spaces in front of NAME");
-        return f5 ? go_to(ADDR1) : next();
-      case ADDR1: return f5 ? go_to(CITY) : next();
-      case CITY: return f5 ? go_to(CATS) : next();
-      case CATS:
+        return f5 ? go_to(Stop::Address1) : next();
+      case Stop::Address1: return f5 ? go_to(Stop::City) : next();
+      case Stop::City: return f5 ? go_to(Stop::Categories) : next();
+      case Stop::Categories:
         s_.MEM_CATS = s_.nam.NAM_CATS;
         CAT_EDIT(s_);  // beeps and sets the message itself
         if (s_.MEM_CATOK == 0) return stay();
-        return f5 ? go_to(CMTS) : next();
-      case STORE: return store();
-      case DELETE_PROMPT:
-        if (k.code == K::Enter || k.code == K::ShiftEnter) return go_to(STORE);
+        return f5 ? go_to(Stop::Notes) : next();
+      case Stop::Store: return store();
+      case Stop::DeletePrompt:
+        if (k.code == K::Enter || k.code == K::ShiftEnter) return go_to(Stop::Store);
         if (k.code == K::Esc) return leave();
         s_.scr.beep();
         return stay();
@@ -166,7 +166,7 @@ class NameForm {
       fatal_error(s_, s_.names.error());
       // Nothing was stored: a change or delete returns as not done, an add keeps the name
       // on the form to store again or leave.
-      return s_.ACTION == 1 ? go_to(TITLE) : leave();
+      return s_.ACTION == 1 ? go_to(Stop::Title) : leave();
     }
     if (s_.ACTION != 1) {
       s_.ACTION = 0;
@@ -177,7 +177,7 @@ class NameForm {
     ++added_;
     w_.put(2, 3, pad("# Added: " + std::to_string(added_), 15));
     f_.show();
-    return go_to(TITLE);
+    return go_to(Stop::Title);
   }
 
   // The next name starts blank, or with the previous name's address when setup asks for it.

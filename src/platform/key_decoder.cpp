@@ -9,14 +9,14 @@ namespace q {
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
+constexpr uint8_t kEsc = 0x1B;
 // Longest parameter string we keep; anything longer is garbage and skipped to its end.
-constexpr size_t MAX_PARAMS = 32;
-constexpr uint32_t MAX_PARAM = 0x110000;
+constexpr size_t kMaxParams = 32;
+constexpr uint32_t kMaxParam = 0x110000;
 
 // Modifier bits as CSI sequences report them (the parameter is 1 + these bits).
-constexpr uint32_t SHIFT = 1, CTRL = 4;
-constexpr uint32_t LOCKS = 64 | 128;  // Caps Lock and Num Lock change nothing here
+constexpr uint32_t kShift = 1, kCtrl = 4;
+constexpr uint32_t kLocks = 64 | 128;  // Caps Lock and Num Lock change nothing here
 
 bool is_param(uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 bool is_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
@@ -40,7 +40,7 @@ Params parse_params(std::string_view s) {
       sub = true;
     } else if (c >= '0' && c <= '9') {
       if (!sub && field < p.v.size())
-        p.v[field] = std::min(p.v[field] * 10 + uint32_t(c - '0'), MAX_PARAM);
+        p.v[field] = std::min(p.v[field] * 10 + uint32_t(c - '0'), kMaxParam);
     } else {
       p.ok = false;
     }
@@ -49,7 +49,7 @@ Params parse_params(std::string_view s) {
 }
 
 // Modifier bits from a modifier parameter (0 when absent, 1 when none).
-uint32_t modifiers(uint32_t param) { return param > 1 ? (param - 1) & ~LOCKS : 0; }
+uint32_t modifiers(uint32_t param) { return param > 1 ? (param - 1) & ~kLocks : 0; }
 
 K with_ctrl(K k, bool ctrl) {
   if (ctrl && k == K::PgUp) return K::CtrlPgUp;
@@ -99,9 +99,9 @@ K letter_key(uint8_t c) {
 }
 
 // The kitty protocol reports keypad keys by code points of their own.
-constexpr uint32_t KP_FIRST = 57399, KP_LAST_TEXT = 57416, KP_LAST = 57426;
-constexpr std::string_view KEYPAD_TEXT = "0123456789./*-+\r=,";
-constexpr std::array<K, KP_LAST - KP_LAST_TEXT> KEYPAD_MOVES = {
+constexpr uint32_t kKeypadFirst = 57399, kKeypadLastText = 57416, kKeypadLast = 57426;
+constexpr std::string_view kKeypadText = "0123456789./*-+\r=,";
+constexpr std::array<K, kKeypadLast - kKeypadLastText> kKeypadMoves = {
     K::Left, K::Right, K::Up, K::Down, K::PgUp, K::PgDn, K::Home, K::End, K::Ins, K::Del};
 
 // Keys that Ctrl turns into a C0 control byte.
@@ -149,7 +149,7 @@ void KeyDecoder::take(uint8_t b) {
 }
 
 void KeyDecoder::ground(uint8_t b) {
-  if (b == ESC) {
+  if (b == kEsc) {
     state_ = State::Esc;
   } else if (b < 0x20 || b == 0x7F) {
     control(b);
@@ -169,7 +169,7 @@ void KeyDecoder::after_esc(uint8_t b) {
   if (b == '[' || b == 'O') {
     params_.clear();
     state_ = b == '[' ? State::Csi : State::Ss3;
-  } else if (b == ESC) {
+  } else if (b == kEsc) {
     emit(K::Esc);
   } else {
     // Esc followed at once by something else: both were typed (keys typed ahead while
@@ -184,7 +184,7 @@ void KeyDecoder::in_sequence(uint8_t b) {
   if (state_ == State::Csi && params_.empty() && b == '[') {
     state_ = State::LinuxFkey;
   } else if (is_param(b)) {
-    if (params_.size() < MAX_PARAMS)
+    if (params_.size() < kMaxParams)
       params_ += char(b);
     else
       state_ = State::SkipCsi;
@@ -215,7 +215,7 @@ void KeyDecoder::skip_sequence(uint8_t b) {
 
 // A byte that cannot go on with a sequence ends it: an ESC starts the next one, anything
 // else is dropped with it.
-void KeyDecoder::leave_sequence(uint8_t b) { state_ = b == ESC ? State::Esc : State::Ground; }
+void KeyDecoder::leave_sequence(uint8_t b) { state_ = b == kEsc ? State::Esc : State::Ground; }
 
 void KeyDecoder::in_utf8(uint8_t b) {
   if ((b & 0xC0) != 0x80) {
@@ -240,7 +240,7 @@ void KeyDecoder::control(uint32_t c) {
     case '\r': case '\n': emit(K::Enter); break;
     case 0x7F: case 0x08: emit(K::Backspace); break;
     case '\t': emit(K::Tab); break;
-    case ESC: emit(K::Esc); break;
+    case kEsc: emit(K::Esc); break;
     case 0x13: emit(K::ShiftEnter); break;  // Ctrl+S: terminals rarely report Shift+Enter
     case 0x11: emit(K::ShiftEsc); break;    // Ctrl+Q: nor Shift+Esc
     default: break;  // other Ctrl+letters mean nothing here
@@ -266,12 +266,12 @@ void KeyDecoder::finish_sequence(uint8_t final) {
     code_point_key(p.v[2], modifiers(p.v[1]));  // xterm modifyOtherKeys
   } else if (csi && (final == '~' || final == '^' || final == '$' || final == '@')) {
     // rxvt marks Ctrl with '^' and Ctrl+Shift with '@'.
-    bool ctrl = final == '^' || final == '@' || (modifiers(p.v[1]) & CTRL);
+    bool ctrl = final == '^' || final == '@' || (modifiers(p.v[1]) & kCtrl);
     K k = tilde_key(p.v[0]);
     if (k != K::None) emit(with_ctrl(k, ctrl));
   } else if (!csi && final == 'M') {
     // Keypad Enter in application mode; SS3 puts the modifier first ("SS3 2 M").
-    emit(modifiers(p.v[0]) & SHIFT ? K::ShiftEnter : K::Enter);
+    emit(modifiers(p.v[0]) & kShift ? K::ShiftEnter : K::Enter);
   } else if (K k = letter_key(final); k != K::None) {
     emit(k);  // modified arrows and the like count as the plain key
   }
@@ -280,21 +280,21 @@ void KeyDecoder::finish_sequence(uint8_t final) {
 // A key reported by its code point: the kitty protocol's "CSI cp ; mods u" and xterm's
 // "CSI 27 ; mods ; cp ~".
 void KeyDecoder::code_point_key(uint32_t cp, uint32_t mods) {
-  if (cp >= KP_FIRST && cp <= KP_LAST) {
-    if (cp > KP_LAST_TEXT) {
-      emit(with_ctrl(KEYPAD_MOVES[cp - KP_LAST_TEXT - 1], mods & CTRL));
+  if (cp >= kKeypadFirst && cp <= kKeypadLast) {
+    if (cp > kKeypadLastText) {
+      emit(with_ctrl(kKeypadMoves[cp - kKeypadLastText - 1], mods & kCtrl));
       return;
     }
-    cp = uint8_t(KEYPAD_TEXT[cp - KP_FIRST]);
+    cp = uint8_t(kKeypadText[cp - kKeypadFirst]);
   }
-  if ((mods & CTRL) && has_control_byte(cp)) {
+  if ((mods & kCtrl) && has_control_byte(cp)) {
     cp &= 0x1F;
-    mods &= ~CTRL;
+    mods &= ~kCtrl;
   }
-  if (mods & ~SHIFT) return;  // Alt, Super and the like mean nothing here
-  if (mods == SHIFT && cp == '\r') return emit(K::ShiftEnter);
-  if (mods == SHIFT && cp == ESC) return emit(K::ShiftEsc);
-  if (mods == SHIFT && cp == '\t') return emit(K::ShiftTab);
+  if (mods & ~kShift) return;  // Alt, Super and the like mean nothing here
+  if (mods == kShift && cp == '\r') return emit(K::ShiftEnter);
+  if (mods == kShift && cp == kEsc) return emit(K::ShiftEsc);
+  if (mods == kShift && cp == '\t') return emit(K::ShiftTab);
   if (cp < 0x20 || cp == 0x7F)
     control(cp);
   else

@@ -142,6 +142,17 @@ void Window::hline(int row) {
   scr_.put(r, left_ + cols_ - 1, std::string(1, char(k.rt)), attr_);
 }
 
+void Window::box(int top, int left, int bottom, int right, Border b) {
+  scr_.box(top_ + top - 1, left_ + left - 1, top_ + bottom - 1, left_ + right - 1, b, attr_);
+}
+
+void Window::bar(int row, int col, int width, bool on) {
+  const uint8_t a = on ? kBarColour : attr_;
+  const int last = std::min(col + width - 1, cols_);
+  if (row < 1 || row > rows_) return;
+  for (int c = std::max(col, 1); c <= last; ++c) scr_.at(top_ + row - 1, left_ + c - 1).attr = a;
+}
+
 void Window::scroll(int row, int col, int rows, int cols, int n) {
   scr_.scroll(top_ + row - 1, left_ + col - 1, top_ + row + rows - 2, left_ + col + cols - 2, n,
               attr_);

@@ -18,9 +18,12 @@ enum Colour : uint8_t {
 };
 constexpr uint8_t attr(Colour fg, Colour bg) { return uint8_t(fg | (bg << 4)); }
 
+// The highlight bar of every menu and list.
+constexpr uint8_t kBarColour = attr(BLACK, LIGHTGRAY);
+
 // CP437 glyphs the screens draw.
 namespace glyph {
-constexpr char UP = 24, DOWN = 25, RIGHT = 26, LEFT = 27, ENTER = 17, ENTER_TAIL = char(217);
+constexpr char kUp = 24, kDown = 25, kRight = 26, kLeft = 27, kEnter = 17, kEnterTail = char(217);
 }
 
 struct Cell {
@@ -87,6 +90,10 @@ class Window {
   void fill(int row, int col, int rows, int cols, uint8_t a);  // blank a rectangle
   void clear_row(int row, int col, int width);
   void hline(int row);  // a single-line separator joined to the frame
+  void box(int top, int left, int bottom, int right, Border b);  // a frame inside the window
+  // The highlight bar over `width` cells of a row (on), or the window's colour back (off);
+  // the text stays as it is.
+  void bar(int row, int col, int width, bool on);
   void scroll(int row, int col, int rows, int cols, int n);
   void cursor(int row, int col);
   void show_cursor(bool on) { scr_.show_cursor(on); }

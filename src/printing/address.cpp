@@ -12,15 +12,15 @@ namespace q {
 
 namespace {
 
-constexpr size_t WIDTH = 33;
+constexpr size_t kWidth = 33;
 
 // City, state and ZIP on one line. The state is never clipped, so a blank state still takes
 // its two places; only a full city with a full ZIP gives up one blank to stay within 33.
 std::string city_line(const NameRec& n) {
-  if (blank(n.NAM_CITY)) return pad(n.NAM_ST + "  " + n.NAM_ZIP, WIDTH);
+  if (blank(n.NAM_CITY)) return pad(n.NAM_ST + "  " + n.NAM_ZIP, kWidth);
   const std::string city = clip(n.NAM_CITY);
   const bool both_full = city.size() == n.NAM_CITY.size() && clip(n.NAM_ZIP).size() == n.NAM_ZIP.size();
-  return pad(city + ", " + n.NAM_ST + (both_full ? " " : "  ") + n.NAM_ZIP, WIDTH);
+  return pad(city + ", " + n.NAM_ST + (both_full ? " " : "  ") + n.NAM_ZIP, kWidth);
 }
 
 // Lines 2 to 5 (indexes 1 to 4) close up under the name line, blanks collecting at the end.
@@ -35,15 +35,15 @@ void FMT_LABL(Session& s) {
   NAM_LINE(s);
   const NameRec& n = s.nam;
   std::vector<std::string>& line = s.MEM_LINE;
-  line = {s.MEM_NAMELINE,     pad(n.NAM_ADDR1, WIDTH), pad(n.NAM_ADDR2, WIDTH),
-          pad(n.NAM_ADDR3, WIDTH), city_line(n),       std::string(WIDTH, ' ')};
+  line = {s.MEM_NAMELINE,     pad(n.NAM_ADDR1, kWidth), pad(n.NAM_ADDR2, kWidth),
+          pad(n.NAM_ADDR3, kWidth), city_line(n),       std::string(kWidth, ' ')};
   squeeze(line);
   // A block of three lines or fewer starts one line down.
   if (blank(line[2]) || blank(line[3])) {
     line[3] = line[2];
     line[2] = line[1];
     line[1] = line[0];
-    line[0] = std::string(WIDTH, ' ');
+    line[0] = std::string(kWidth, ' ');
   }
 }
 
@@ -56,7 +56,7 @@ void ADDR_FMT(Session& s) {
   w.put(2, 7, "Label or Envelope format:", heading);
   for (int i = 0; i < 5; ++i) w.put(4 + i, 3, s.MEM_LINE[size_t(i)]);
   w.put(10, 9, "Mail Merge Salutation:", heading);
-  w.put(12, 3, pad(SLTN_SUB(s), WIDTH));
+  w.put(12, 3, pad(SLTN_SUB(s), kWidth));
   w.put(15, 8, "Press Enter to continue");
 
   Form f(s, w, "UP_NAME");

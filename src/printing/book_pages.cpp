@@ -5,8 +5,10 @@
 
 #include "data/session.h"
 #include "data/text.h"
+#include "names/names.h"
 #include "printing/address.h"
 #include "printing/book.h"
+#include "printing/layout.h"
 #include "printing/print_job.h"
 
 namespace q {
@@ -123,10 +125,7 @@ void BookPages::lay_out() {
     if (!with_address_) break;
   }
   if (with_notes_)
-    for (size_t at = 0; at < s_.nam.NAM_CMTS.size(); at += kNotePiece) {
-      const std::string piece = s_.nam.NAM_CMTS.substr(at, kNotePiece);
-      if (!blank(piece)) entry_.push_back(" " + piece);
-    }
+    for (const std::string& piece : note_pieces(s_.nam, kNotePiece)) entry_.push_back(" " + piece);
   if (with_phones_) add_phones();
   if (separate_entries_) entry_.push_back(std::string(size_t(text_width_), '-'));
 }
@@ -137,7 +136,7 @@ void BookPages::lay_out() {
 void BookPages::add_phones() {
   const NameRec& n = s_.nam;
   const std::string home = clip(n.NAM_HMPH);
-  const std::string work = clip(n.NAM_WKPH) + (blank(n.NAM_EXT) ? "" : " x" + clip(n.NAM_EXT));
+  const std::string work = work_phone(n, " x");
   const bool home_joined = blank(n.NAM_HMPH) || join_phone(" (H) ", home);
   const bool work_joined = blank(n.NAM_WKPH) || join_phone(" (W) ", work);
   if (!home_joined) entry_.push_back(own_line(" (H) ", home));

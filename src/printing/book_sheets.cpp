@@ -10,6 +10,7 @@
 #include "names/names.h"
 #include "platform/keys.h"
 #include "printing/book.h"
+#include "printing/control_codes.h"
 #include "printing/print_job.h"
 #include "ui/help_window.h"
 
@@ -17,7 +18,6 @@ namespace q {
 
 namespace {
 
-constexpr char LF = 10, CR = 13, ESC = 27, SI = 15, DC2 = 18;
 constexpr int kControlWidth = 20;
 
 // Where each page of a row takes the binding margin: before its text or after it. With left
@@ -66,8 +66,6 @@ const Mode kModes[4] = {
      Side{{false, 2}, {true, -1}, 2, -2, SideEnd::LeftPastRight, kCentre}},
 };
 
-std::string esc(std::string_view rest) { return std::string(1, ESC) + std::string(rest); }
-
 struct Code {
   bool wanted;
   std::string bytes;
@@ -90,8 +88,8 @@ std::vector<std::string> setup_codes(const SetupRec& set) {
   switch (printer_type(set)) {
     case 2: return wanted({{comp, esc("(s16.66H")}, {lpi8, esc("&l8D")}});
     case 4: return wanted({{comp, PRSE_SUB(set.SET_CODECOMP)}, {lpi8, PRSE_SUB(set.SET_CODE8LPI)}});
-    case 1: return wanted({{lpi8, esc("0")}, {comp, std::string{ESC, SI}}});
-    default: return wanted({{lpi8, esc("0")}, {comp, std::string{SI}}});
+    case 1: return wanted({{lpi8, esc("0")}, {comp, std::string{kEsc, kSi}}});
+    default: return wanted({{lpi8, esc("0")}, {comp, std::string{kSi}}});
   }
 }
 
@@ -102,8 +100,8 @@ std::vector<std::string> reset_codes(const SetupRec& set) {
   switch (printer_type(set)) {
     case 2: return {esc("(s10H"), esc("&l6D")};
     case 4: return {};
-    case 1: return wanted({{lpi8, esc("2")}, {comp, std::string{ESC, DC2}}});
-    default: return wanted({{lpi8, esc("2")}, {comp, std::string{DC2}}});
+    case 1: return wanted({{lpi8, esc("2")}, {comp, std::string{kEsc, kDc2}}});
+    default: return wanted({{lpi8, esc("2")}, {comp, std::string{kDc2}}});
   }
 }
 
@@ -112,13 +110,6 @@ std::string cut_marks(int width) {
   std::string marks;
   for (int col = 0; col < width; ++col) marks += col % 5 == 0 ? '-' : ' ';
   return marks;
-}
-
-// Centred with the spare columns split evenly, the odd one to the left. A text wider than
-// the width keeps all its characters.
-std::string centred(const std::string& text, int width) {
-  const int spare = std::max(0, width - int(text.size()));
-  return std::string(size_t(spare - spare / 2), ' ') + text + std::string(size_t(spare / 2), ' ');
 }
 
 class Sheets {
@@ -219,11 +210,17 @@ void Sheets::print_line(std::string_view left, std::string_view right, char mark
 }
 
 void Sheets::blank_lines() {
-  for (int i = 0; i < 2; ++i) job_.control(std::string{LF, CR});
+  for (int i = 0; i < 2; ++i) job_.control(std::string{kLf, kCr});
 }
 
+// "-", the number centred in 5, "-", the whole centred in the text width, the odd spare
+// column on the left each time. A number too long for its 5 places (or a text width too
+// narrow for the whole) is never cut.
 std::string Sheets::page_number(int page) const {
-  return centred("-" + centred(std::to_string(page), 5) + "-", text_width_);
+  const std::string number = std::to_string(page);
+  const std::string framed =
+      "-" + centre(number, std::max<size_t>(5, number.size()), OddColumn::Left) + "-";
+  return centre(framed, std::max(framed.size(), size_t(text_width_)), OddColumn::Left);
 }
 
 bool Sheets::side_ended(SideEnd end, int left, int right) const {

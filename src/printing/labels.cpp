@@ -64,8 +64,9 @@ Row blank_row() {
 // The first label of a batch says what the batch is: title, category and date.
 Label identification(Session& s) {
   const std::string none(kLabelWidth, ' ');
-  return {pad(centre(clip(s.set.SET_TITL), 30), kLabelWidth), pad(CAT_LKUP(s), kLabelWidth),
-          none, pad(long_date(s.clock.now()), kLabelWidth), none};
+  const std::string title = centre(clip(s.set.SET_TITL), 30, OddColumn::Right);
+  return {pad(title, kLabelWidth), pad(CAT_LKUP(s), kLabelWidth), none,
+          pad(long_date(s.clock.now()), kLabelWidth), none};
 }
 
 // The five printed lines of a row in the format's layout, then a blank line as wide as

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "data/records.h"
 #include "data/text.h"
 #include "platform/clock.h"
 
@@ -33,6 +34,15 @@ void put_labelled(std::string& line, size_t label_column, std::string_view label
   if (blank(field)) return;
   put(line, label_column, label);
   put(line, field_column, field);
+}
+
+std::vector<std::string> note_pieces(const NameRec& n, size_t width) {
+  std::vector<std::string> pieces;
+  for (size_t at = 0; at < n.NAM_CMTS.size(); at += width) {
+    std::string piece = n.NAM_CMTS.substr(at, width);
+    if (!blank(piece)) pieces.push_back(std::move(piece));
+  }
+  return pieces;
 }
 
 void put_address(std::vector<std::string>& lines, size_t first, size_t column,

@@ -7,6 +7,7 @@
 
 namespace q {
 
+struct NameRec;
 struct Now;
 
 // Today as report headers print it, 11 characters: "OCT 31,1990".
@@ -23,6 +24,10 @@ void put(std::string& line, size_t column, std::string_view field);
 // Label and field, both only when the field is not blank ("Hm:" and the home phone).
 void put_labelled(std::string& line, size_t label_column, std::string_view label,
                   size_t field_column, std::string_view field);
+// The notes NAM_CMTS cut into pieces of `width` characters, each piece that is not blank in
+// its order: halves of 64 (the two lines they were typed as) on the reports, pieces of 32 on
+// the large rolodex cards and the address book pages.
+std::vector<std::string> note_pieces(const NameRec& n, size_t width);
 // Lines 1 to 5 of an address block (MEM_LINE), one under another from line `first` of
 // `lines`, at `column`.
 void put_address(std::vector<std::string>& lines, size_t first, size_t column,

@@ -13,9 +13,9 @@ namespace q {
 
 namespace {
 
-constexpr size_t TITLE_WIDTH = 30;
-constexpr size_t DESC_WIDTH = 30;
-constexpr size_t NOTES_HALF = 64;
+constexpr size_t kTitleWidth = 30;
+constexpr size_t kDescWidth = 30;
+constexpr size_t kNotesHalf = 64;
 
 std::string blank_line(size_t width) { return std::string(width, ' '); }
 
@@ -43,7 +43,7 @@ std::string phones_row(Session& s) {
 struct Half {
   size_t address, phones;
 };
-constexpr Half LEFT{6, 0}, RIGHT{44, 40};
+constexpr Half kLeftHalf{6, 0}, kRightHalf{44, 40};
 
 std::vector<std::string> empty_pair() {
   std::vector<std::string> rows{""};
@@ -82,9 +82,7 @@ std::vector<std::string> misc_rows(Session& s) {
 
 // Each half of the notes that holds anything, as a line of its own.
 void print_notes(PrintJob& job, const NameRec& n) {
-  for (size_t from : {size_t(0), NOTES_HALF}) {
-    const std::string half = n.NAM_CMTS.substr(from, NOTES_HALF);
-    if (blank(half)) continue;
+  for (const std::string& half : note_pieces(n, kNotesHalf)) {
     std::string row = blank_line(75);
     put(row, 11, half);
     job.block({row});
@@ -96,12 +94,12 @@ void print_notes(PrintJob& job, const NameRec& n) {
 PageFormat report_page(Session& s, int body_lines, const HeaderLayout& layout) {
   std::string title = blank_line(layout.page + 8);
   put(title, layout.date, long_date(s.clock.now()));
-  put(title, layout.title, centre(clip(s.set.SET_TITL), TITLE_WIDTH));
+  put(title, layout.title, centre(clip(s.set.SET_TITL), kTitleWidth, OddColumn::Right));
   put(title, layout.page, "Page");
 
-  std::string category = blank_line(layout.category + 10 + DESC_WIDTH);
+  std::string category = blank_line(layout.category + 10 + kDescWidth);
   if (!blank(s.set.SET_CAT)) put(category, layout.category, "Category:");
-  put(category, layout.category + 10, pad(CAT_LKUP(s), DESC_WIDTH));
+  put(category, layout.category + 10, pad(CAT_LKUP(s), kDescWidth));
   if (!layout.heading.empty()) put(category, layout.heading_column, layout.heading);
 
   const size_t number_column = layout.page + 5;
@@ -134,10 +132,10 @@ void REPT_ADR(Session& s) {
   PrintJob job(s, report_page(s, 55, {.date = 0, .title = 25, .page = 71, .category = 0}));
   while (names.next() && !job.stopped()) {
     std::vector<std::string> rows = empty_pair();
-    put_half(s, rows, LEFT);
+    put_half(s, rows, kLeftHalf);
     if (names.next()) {
       if (job.stopped()) break;  // a stop prints nothing more, not even the left half
-      put_half(s, rows, RIGHT);
+      put_half(s, rows, kRightHalf);
     }
     job.block(rows);
   }

@@ -8,16 +8,15 @@
 #include "platform/keyboard.h"
 #include "platform/names_store.h"
 #include "platform/screen.h"
+#include "printing/control_codes.h"
 #include "ui/confirm.h"
 
 namespace q {
 
 namespace {
 
-constexpr char LF = 10, FF = 12, CR = 13, ESC = 27, SI = 15, DC2 = 18;
-
 // Every list-report page ends with this one-line block, so each page ends with a form feed.
-const std::string kFooter{LF, CR, FF, CR, CR};
+const std::string kFooter{kLf, kCr, kFf, kCr, kCr};
 
 // List framing. Each line of a block is its text followed by LF and CR, and the block ends
 // with one more CR. An empty line (one with no text at all; a line of blanks is text and is
@@ -28,22 +27,20 @@ std::string list_frame(const std::vector<std::string>& lines) {
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) {
     out += lines[i];
-    out += LF;
+    out += kLf;
     const bool next_is_empty = i + 1 < lines.size() && lines[i + 1].empty();
-    if (!next_is_empty) out += CR;
+    if (!next_is_empty) out += kCr;
   }
-  out += CR;
+  out += kCr;
   return out;
 }
 
 // Label framing: the line feed comes before the text, LF, CR, text, CR.
 std::string label_frame(const std::vector<std::string>& lines) {
   std::string out;
-  for (const std::string& line : lines) out += std::string{LF, CR} + line + CR;
+  for (const std::string& line : lines) out += std::string{kLf, kCr} + line + kCr;
   return out;
 }
-
-std::string esc(std::string_view rest) { return std::string(1, ESC) + std::string(rest); }
 
 // A code typed in setup for printer type 4; one left blank sends nothing at all.
 std::vector<std::string> custom_code(const std::string& typed) {
@@ -133,7 +130,7 @@ void PrintJob::start_page() {
 // The rest of the body as line feeds, then the footer.
 void PrintJob::finish_page() {
   const int free_lines = std::max(0, page_->body_lines - body_used_);
-  send(std::string(1, CR) + std::string(size_t(free_lines), LF) + kFooter);
+  send(std::string(1, kCr) + std::string(size_t(free_lines), kLf) + kFooter);
 }
 
 void PrintJob::block(const std::vector<std::string>& lines) {
@@ -151,10 +148,10 @@ void PrintJob::block(const std::vector<std::string>& lines) {
 }
 
 void PrintJob::control(std::string_view code) {
-  send(pad(code, size_t(control_width_)) + CR);
+  send(pad(code, size_t(control_width_)) + kCr);
 }
 
-void PrintJob::form_feed() { send(std::string{FF, CR, CR}); }
+void PrintJob::form_feed() { send(std::string{kFf, kCr, kCr}); }
 
 bool PrintJob::stopped() {
   if (dropped_) return true;  // nothing more would reach the device
@@ -171,11 +168,11 @@ void PrintJob::close() {
   closed_ = true;
   // A job cut short by a damaged names file must not pass for a complete one.
   if (!s_.names.error().empty()) {
-    s_.MEM_STATUS = pad("NAMES " + s_.names.error(), 30);
+    set_status(s_, "NAMES " + s_.names.error());
     s_.scr.beep();
     return;
   }
-  s_.MEM_STATUS = pad(where_it_went(), 30);
+  set_status(s_, where_it_went());
 }
 
 // The status line after a job: where the output went, and never "printed" when it was not.
@@ -202,14 +199,14 @@ std::vector<std::string> label_start_codes(const SetupRec& set) {
   if (!compressed && !laser) return {};
   if (type == 4) return custom_code(set.SET_CODECOMP);
   if (laser) return {esc("(s16.66H"), esc("&l6D")};
-  if (type == 1) return {std::string{ESC, SI}};
-  if (type == 3) return {std::string(1, SI)};
+  if (type == 1) return {std::string{kEsc, kSi}};
+  if (type == 3) return {std::string(1, kSi)};
   return {};
 }
 
 std::vector<std::string> label_end_codes(const SetupRec& set) {
   if (printer_type(set) == 4) return {};
-  if (set.SET_LABL == 1 || set.SET_LABL == 6) return {std::string(1, DC2)};
+  if (set.SET_LABL == 1 || set.SET_LABL == 6) return {std::string(1, kDc2)};
   if (set.SET_LABL == 7) return {esc("(s10H")};
   return {};
 }

@@ -5,6 +5,7 @@
 
 #include "data/session.h"
 #include "data/text.h"
+#include "names/names.h"
 #include "printing/address.h"
 #include "printing/layout.h"
 #include "printing/print_job.h"
@@ -31,9 +32,7 @@ Card card_for(int browse) { return browse == 2 ? Card{18, 9, true} : Card{13, 3,
 // "(W) 555-1234 x12", blank-padded to 26; empty without a work number.
 std::string work_text(const NameRec& n) {
   if (blank(n.NAM_WKPH)) return std::string(26, ' ');
-  std::string text = "(W) " + clip(n.NAM_WKPH);
-  if (!blank(n.NAM_EXT)) text += " x" + n.NAM_EXT;
-  return pad(text, 26);
+  return pad("(W) " + work_phone(n, " x"), 26);
 }
 
 // "(H) " and the whole home number, 19 wide; empty without a home number.
@@ -82,10 +81,7 @@ void print_card(PrintJob& job, Session& s, const Card& card) {
     }
   }
   if (card.large)
-    for (size_t at = 0; at < n.NAM_CMTS.size(); at += kNotePiece) {
-      const std::string piece = n.NAM_CMTS.substr(at, kNotePiece);
-      if (!blank(piece)) out.indented(kTextIndent, piece);
-    }
+    for (const std::string& piece : note_pieces(n, kNotePiece)) out.indented(kTextIndent, piece);
   out.fill_to(card.lines);
 }
 

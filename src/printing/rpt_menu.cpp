@@ -24,30 +24,31 @@ constexpr int kRows = 22, kCols = 59;
 const uint8_t kColour = attr(WHITE, BLUE);
 const uint8_t kKeyColour = attr(YELLOW, BLUE);
 
+// The items in the order the arrows visit them: left and right column in turn, row by row.
 const std::vector<MenuItem> kItems = {
-    {10, 8, "Name & Phones", ""},   {10, 35, "Mail Labels", ""},
-    {11, 9, "Address + above", ""}, {11, 35, "Envelopes", ""},
-    {12, 9, "Misc. + above", ""},   {12, 35, "Custom Labels", ""},
-    {13, 9, "Notes + above", ""},   {14, 35, "Rolodex, 2 1/6\"", ""},
-    {15, 8, "Duplicates", ""},      {15, 35, "Rolodex, 3\"", ""},
-    {17, 8, "Address Book", ""},    {17, 34, "Quit", ""},
-};
-
-enum Item {
-  NAME_PHONES, MAIL_LABELS, ADDRESS, ENVELOPES, MISC, CUSTOM_LABELS, NOTES, ROLODEX_SMALL,
-  DUPLICATES, ROLODEX_LARGE, ADDRESS_BOOK, QUIT
+    {10, 8, "Name & Phones", "", PH_LIST},
+    {10, 35, "Mail Labels", "", PRT_LBLS},
+    {11, 9, "Address + above", "", REPT_ADR},
+    {11, 35, "Envelopes", "", ENVELOPE},
+    {12, 9, "Misc. + above", "", set_then(&Session::MEM_NAMESTYLE, 10, PRT_REPT)},
+    {12, 35, "Custom Labels", "", set_then(&Session::MEM_PRTMODE, 3, ENVELOPE)},
+    {13, 9, "Notes + above", "", set_then(&Session::MEM_NAMESTYLE, 11, PRT_REPT)},
+    {14, 35, "Rolodex, 2 1/6\"", "", set_then(&Session::MEM_BROWSE, 1, ROLODEX)},
+    {15, 8, "Duplicates", "", REPT_DUP},
+    {15, 35, "Rolodex, 3\"", "", set_then(&Session::MEM_BROWSE, 2, ROLODEX)},
+    {17, 8, "Address Book", "", PRT_BOOK},
+    {17, 34, "Quit", "", nullptr},
 };
 
 // A single-line box around a group of items, its title in the top line.
 void group(Window& w, int top, int left, int bottom, int right, const char* title) {
-  w.screen().box(w.top() + top - 1, w.left() + left - 1, w.top() + bottom - 1,
-                 w.left() + right - 1, Border::Single, w.colour());
+  w.box(top, left, bottom, right, Border::Single);
   w.put(top, left + 2, title);
 }
 
 void draw_frame(Window& w) {
-  const std::string arrows{glyph::UP, glyph::DOWN, glyph::RIGHT, glyph::LEFT};
-  const std::string enter{glyph::ENTER, glyph::ENTER_TAIL};
+  const std::string arrows{glyph::kUp, glyph::kDown, glyph::kRight, glyph::kLeft};
+  const std::string enter{glyph::kEnter, glyph::kEnterTail};
   w.put(3, 8, "Title:");
   w.put(4, 5, "Category:");
   w.put(5, 10, "(change above with");
@@ -75,7 +76,9 @@ void draw_frame(Window& w) {
   w.put(21, 45, "Initialize");
 }
 
-void show_status(Window& w, const std::string& text) { w.put(2, 29, centre(clip(text), 30)); }
+void show_status(Window& w, const std::string& text) {
+  w.put(2, 29, centre(clip(text), 30, OddColumn::Right));
+}
 
 // The menu shows nothing of its own: everything comes afresh from the file and the
 // working variables on every pass, so changes made through F6 to F9 show at once.
@@ -88,32 +91,13 @@ void show_setup(Session& s, Window& w) {
   show_status(w, s.MEM_STATUS);
 }
 
-// Each item sets what its job reads; the jobs themselves (named beside each item) come
-// with the reports, labels, envelopes, rolodex cards and the address book.
-void run_job(Session& s, int item) {
-  switch (item) {
-    case NAME_PHONES: PH_LIST(s); break;
-    case MAIL_LABELS: PRT_LBLS(s); break;
-    case ADDRESS: REPT_ADR(s); break;
-    case ENVELOPES: ENVELOPE(s); break;
-    case MISC: s.MEM_NAMESTYLE = 10; PRT_REPT(s); break;
-    case CUSTOM_LABELS: s.MEM_PRTMODE = 3; ENVELOPE(s); break;
-    case NOTES: s.MEM_NAMESTYLE = 11; PRT_REPT(s); break;
-    case ROLODEX_SMALL: s.MEM_BROWSE = 1; ROLODEX(s); break;
-    case DUPLICATES: REPT_DUP(s); break;
-    case ROLODEX_LARGE: s.MEM_BROWSE = 2; ROLODEX(s); break;
-    case ADDRESS_BOOK: PRT_BOOK(s); break;
-    default: break;
-  }
-}
-
 }  // namespace
 
 void RPT_MENU(Session& s) {
   Window w(s.scr, centred_top(kRows), centred_left(kCols), kRows, kCols, kColour,
            Border::Double, "Print", 4);
   s.scr.show_cursor(false);
-  s.MEM_STATUS = std::string(30, ' ');
+  set_status(s, "");
   draw_frame(w);
   Menu menu(s, w, kItems, "RPT_MENU", false);
   int current = 0;
@@ -121,9 +105,9 @@ void RPT_MENU(Session& s) {
     show_setup(s, w);
     MenuChoice c = menu.choose(current);
     if (c.chosen) {
-      if (current == QUIT) return;
+      if (!c.chosen->action) return;
       show_status(w, "Printing...");
-      run_job(s, current);
+      c.chosen->action(s);
       continue;
     }
     switch (c.key.code) {

@@ -1,13 +1,9 @@
 #include "printing/selection.h"
 
+#include "data/cattbl.h"
 #include "data/session.h"
 
 namespace q {
-
-bool selected(const Session& s, const NameRec& r) {
-  const char code = s.set.SET_CAT[0];
-  return code == ' ' || r.NAM_CATS.find(code) != std::string::npos;
-}
 
 Order label_order(const SetupRec& set) { return set.SET_SEQ == 2 ? Order::Zip : Order::Name; }
 
@@ -19,7 +15,7 @@ Selection::Selection(Session& s, Order order) : s_(s), run_(s.names) {
 bool Selection::next() {
   NameRec r;
   while (s_.names.next(r)) {
-    if (!selected(s_, r)) continue;
+    if (!in_category(r, s_.set.SET_CAT[0])) continue;
     s_.nam = r;
     pointer_ = s_.names.pointer();
     return true;

@@ -12,10 +12,6 @@ struct Session;
 struct NameRec;
 struct SetupRec;
 
-// Whether a name belongs to the current category; a code that is not in the category
-// table still selects the names that carry it.
-bool selected(const Session& s, const NameRec& r);
-
 // The order of labels, envelopes and custom labels: ZIP order when SET_SEQ is 2.
 Order label_order(const SetupRec& set);
 

@@ -1,3 +1,5 @@
+// EXPORT: the selected names as EXPORT.FIL, and the writing of a text file of selected names
+// that export and mail merge share.
 #include <filesystem>
 
 #include "data/session.h"

@@ -1,3 +1,6 @@
+// IMPORT: a name added for every line of IMPORT.FIL that has a last name, in the current
+// category when one is chosen. The names are stored in groups of kImportGroup lines, so a
+// stop or a crash keeps every group already stored, whole.
 #include <optional>
 
 #include "data/dates.h"
@@ -63,8 +66,6 @@ int32_t today(Session& s) {
 }
 
 }  // namespace
-
-void set_status(Session& s, std::string_view text) { s.MEM_STATUS = pad(text, 30); }
 
 void IMPORT(Session& s) {
   set_status(s, "");

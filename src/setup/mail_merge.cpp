@@ -1,3 +1,5 @@
+// MAIL_MRG: the address block of every selected name, and its salutation when setup asks for
+// it, as MERGE.FIL for a word processor's mail merge.
 #include "data/session.h"
 #include "data/text.h"
 #include "names/names.h"

@@ -22,9 +22,6 @@ namespace setup_screen {
 void draw_frame(Window& w);
 // A one-character answer that is one of `allowed` (a blank counts only when listed).
 bool one_of(const std::string& answer, std::string_view allowed);
-// The last stop: writes the record over the one on file. A failed write stops in the
-// fatal-error window; continuing from it completes the screen all the same.
-void write_record(Session& s);
 }  // namespace setup_screen
 
 }  // namespace q

@@ -23,11 +23,6 @@ bool one_of(const std::string& answer, std::string_view allowed) {
   return answer.size() == 1 && allowed.find(answer[0]) != std::string_view::npos;
 }
 
-void write_record(Session& s) {
-  if (!s.setup_file.write(s.set)) fatal_error(s, s.setup_file.error());
-  s.ACTION = 0;
-}
-
 }  // namespace setup_screen
 
 namespace {
@@ -36,7 +31,10 @@ using namespace setup_screen;
 
 const uint8_t kColour = attr(LIGHTCYAN, BLUE);
 
-enum Stop { FIRST = 1, DVNM, PRTYPE, TONE, PORT, SPEED, SEQ, LABL, MMSALN, SALN, SALNALL, PRIOR, WRITE };
+enum class Stop {
+  First = 1, DeviceName, PrinterType, Tone, Port, Speed, Sequence, LabelFormat, MergeSalutation,
+  Salutation, SalutationAlways, PriorName, Write
+};
 
 void draw_prompts(Window& w) {
   w.put(3, 4, "Printer:  Device Name (LPT1, COM1, etc.):");
@@ -98,29 +96,31 @@ void SETUP(Session& s) {
   f.add_stop();
 
   auto check = [&](int n) -> bool {
-    switch (n) {
-      case DVNM: return !blank(s.set.SET_DVNM) && clip(s.set.SET_DVNM) != "CON";
-      case PRTYPE:
+    switch (Stop(n)) {
+      case Stop::DeviceName: return !blank(s.set.SET_DVNM) && clip(s.set.SET_DVNM) != "CON";
+      case Stop::PrinterType:
         if (!take_number(type, s.set.SET_PRTYPE, [](long v) { return in(v, 1, 4); })) return false;
         if (s.set.SET_PRTYPE == 4) SETUP_3A(s);  // its codes are asked for every time
         return true;
-      case TONE: return one_of(s.set.SET_TONE, " TP");
-      case PORT: return take_number(port, s.set.SET_PORT, [](long v) { return in(v, 1, 4); });
-      case SPEED:
+      case Stop::Tone: return one_of(s.set.SET_TONE, " TP");
+      case Stop::Port: return take_number(port, s.set.SET_PORT, [](long v) { return in(v, 1, 4); });
+      case Stop::Speed:
         return take_number(speed, s.set.SET_SPEED, [](long v) {
           return v == 0 || v == 300 || v == 1200 || v == 2400 || v == 9600;
         });
-      case SEQ: return take_number(seq, s.set.SET_SEQ, [](long v) { return in(v, 1, 2); });
-      case LABL: return take_number(labl, s.set.SET_LABL, [](long v) { return in(v, 1, 7); });
-      case MMSALN: return one_of(s.set.SET_MMSALN, " YN");
-      case SALNALL: return one_of(s.set.SET_SALNALL, " YN");
-      case PRIOR: return one_of(s.set.SET_PRIOR, " YN");
+      case Stop::Sequence:
+        return take_number(seq, s.set.SET_SEQ, [](long v) { return in(v, 1, 2); });
+      case Stop::LabelFormat:
+        return take_number(labl, s.set.SET_LABL, [](long v) { return in(v, 1, 7); });
+      case Stop::MergeSalutation: return one_of(s.set.SET_MMSALN, " YN");
+      case Stop::SalutationAlways: return one_of(s.set.SET_SALNALL, " YN");
+      case Stop::PriorName: return one_of(s.set.SET_PRIOR, " YN");
       default: return true;
     }
   };
   f.rule = [&](int n, Key) -> Step {
-    if (n == WRITE) {
-      write_record(s);
+    if (Stop(n) == Stop::Write) {
+      write_setup(s);
       return leave();
     }
     if (!check(n)) {

@@ -6,6 +6,7 @@
 #include "platform/screen.h"
 #include "platform/setup_file.h"
 #include "setup/setup.h"
+#include "ui/confirm.h"
 #include "ui/form.h"
 
 namespace q {
@@ -14,9 +15,10 @@ namespace {
 
 using namespace setup_screen;
 
-enum Stop {
-  FIRST = 1, MARG, HGHT, RTAD, RTIND, RTLINE1, RTLINE5 = RTLINE1 + 4, BKBACK, BKCOMP, BKLMARG,
-  TXWD, BKPMARG, BKLPI, BKBIND, BKLINES, BKNEWPG, BKPHONE, BKADDR, BKNOTES, WRITE
+enum class Stop {
+  First = 1, Indent, Height, ReturnAddress, ReturnIndent, ReturnLine1,
+  ReturnLine5 = ReturnLine1 + 4, BackSides, Compressed, LeftMargin, TextWidth, PageMargin,
+  LinesPerInch, Binding, PageLines, NewPageByLetter, Phones, Address, Notes, Write
 };
 
 // A sheet line of the address book, cut marks and gutters included, must fit the
@@ -106,27 +108,29 @@ void SETUP_2(Session& s) {
     return false;
   };
   auto check = [&](int n) -> bool {
-    switch (n) {
-      case MARG: return take_number(marg, set.SET_MARG, between(0, 66));
-      case HGHT: return take_number(hght, set.SET_HGHT, between(6, 66));
-      case RTAD: return one_of(set.SET_RTAD, "YN");
-      case RTIND: return take_number(rtind, set.SET_RTIND, between(0, 46));
-      case BKLMARG: return take_number(lmarg, set.SET_BKLMARG, between(0, 30));
-      case TXWD: return take_number(txwd, set.SET_TXWD, between(33, 54));
-      case BKPMARG: return take_number(pmarg, set.SET_BKPMARG, between(0, 20)) && margins_fit();
-      case BKLPI: return take_number(lpi, set.SET_BKLPI, [](long v) { return v == 6 || v == 8; });
-      case BKLINES: return take_number(bklines, set.SET_BKLINES, between(18, 78));
+    switch (Stop(n)) {
+      case Stop::Indent: return take_number(marg, set.SET_MARG, between(0, 66));
+      case Stop::Height: return take_number(hght, set.SET_HGHT, between(6, 66));
+      case Stop::ReturnAddress: return one_of(set.SET_RTAD, "YN");
+      case Stop::ReturnIndent: return take_number(rtind, set.SET_RTIND, between(0, 46));
+      case Stop::LeftMargin: return take_number(lmarg, set.SET_BKLMARG, between(0, 30));
+      case Stop::TextWidth: return take_number(txwd, set.SET_TXWD, between(33, 54));
+      case Stop::PageMargin:
+        return take_number(pmarg, set.SET_BKPMARG, between(0, 20)) && margins_fit();
+      case Stop::LinesPerInch:
+        return take_number(lpi, set.SET_BKLPI, [](long v) { return v == 6 || v == 8; });
+      case Stop::PageLines: return take_number(bklines, set.SET_BKLINES, between(18, 78));
       default: return true;
     }
   };
   f.before_wait = [&] { w.put(2, 35, pad(s.MEM_MESSAGE, 30)); };
   f.rule = [&](int n, Key k) -> Step {
-    if (n == WRITE) {
+    if (Stop(n) == Stop::Write) {
       set.SET_RTLINE = lines;
-      write_record(s);
+      write_setup(s);
       return leave();
     }
-    if (n == FIRST) return {};
+    if (Stop(n) == Stop::First) return {};
     s.MEM_MESSAGE = std::string(30, ' ');
     if (!check(n)) {
       s.scr.beep();
@@ -134,7 +138,8 @@ void SETUP_2(Session& s) {
     }
     // No return address: its indent and lines are passed over, except by Shift+Enter,
     // which checks every field.
-    if (n == RTAD && set.SET_RTAD == "N" && k.code != K::ShiftEnter) return go_to(BKBACK);
+    if (Stop(n) == Stop::ReturnAddress && set.SET_RTAD == "N" && k.code != K::ShiftEnter)
+      return go_to(Stop::BackSides);
     return {};
   };
   f.run();

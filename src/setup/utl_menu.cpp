@@ -17,11 +17,13 @@ namespace q {
 namespace {
 
 const std::vector<MenuItem> kItems = {
-    {8, 19, "Setup 1", ""},  {9, 19, "Setup 2", ""}, {11, 18, "Mail Merge", ""},
-    {12, 20, "Export", ""},  {13, 20, "Import", ""}, {15, 21, "Quit", ""},
+    {8, 19, "Setup 1", "", SETUP},
+    {9, 19, "Setup 2", "", SETUP_2},
+    {11, 18, "Mail Merge", "", MAIL_MRG},
+    {12, 20, "Export", "", EXPORT},
+    {13, 20, "Import", "", IMPORT},
+    {15, 21, "Quit", "", nullptr},
 };
-
-enum Item { SETUP_1, SETUP_2_ITEM, MAIL_MERGE, EXPORT_ITEM, IMPORT_ITEM, QUIT };
 
 constexpr uint8_t kPanel = attr(BLACK, CYAN);
 constexpr uint8_t kShadow = attr(DARKGRAY, BLACK);
@@ -36,9 +38,9 @@ void draw_frame(Window& w) {
   w.fill(7, 13, 10, 19, kPanel);
   w.fill(8, 32, 10, 1, kShadow);
   w.fill(17, 14, 1, 19, kShadow);
-  w.put(20, 4, std::string{glyph::DOWN, glyph::UP});
+  w.put(20, 4, std::string{glyph::kDown, glyph::kUp});
   w.put(20, 7, "Select");
-  w.put(20, 20, std::string{glyph::ENTER, glyph::ENTER_TAIL});
+  w.put(20, 20, std::string{glyph::kEnter, glyph::kEnterTail});
   w.put(20, 23, "Begin");
   w.put(20, 33, "Esc");
   w.put(20, 37, "Quit");
@@ -46,17 +48,6 @@ void draw_frame(Window& w) {
   w.put(21, 7, "Categories");
   w.put(21, 33, "F9");
   w.put(21, 36, "Initialize");
-}
-
-void run_item(Session& s, int item) {
-  switch (item) {
-    case SETUP_1: SETUP(s); break;
-    case SETUP_2_ITEM: SETUP_2(s); break;
-    case MAIL_MERGE: MAIL_MRG(s); break;
-    case EXPORT_ITEM: EXPORT(s); break;
-    case IMPORT_ITEM: IMPORT(s); break;
-    default: break;
-  }
 }
 
 }  // namespace
@@ -73,12 +64,12 @@ void UTL_MENU(Session& s) {
     s.setup_file.read(s.set);  // drop edits left unsaved on a setup screen
     w.put(4, 14, s.set.SET_CAT);
     w.put(4, 17, CAT_LKUP(s));
-    w.put(2, kStatusCol, centre(clip(s.MEM_STATUS), kStatusWidth));
+    w.put(2, kStatusCol, centre(clip(s.MEM_STATUS), kStatusWidth, OddColumn::Right));
     MenuChoice c = menu.choose(current);
     if (c.chosen) {
-      if (current == QUIT) return;
+      if (!c.chosen->action) return;
       w.put(2, kStatusCol, pad("Working...", kStatusWidth));
-      run_item(s, current);
+      c.chosen->action(s);
     } else if (c.key.code == K::Esc || c.key.code == K::ShiftEsc) {
       return;
     } else if (c.key.code == K::F6) {

@@ -21,34 +21,21 @@ namespace q {
 namespace {
 
 const std::vector<MenuItem> kItems = {
-    {3, 2, "Names", "Show all names; add, change, & delete; phone dialing; labels"},
-    {3, 10, "Categories", "Display Categories; add, change, and delete Categories"},
-    {3, 23, "Print", "Print reports, address book, labels, envelopes, and rolodex"},
-    {3, 31, "Views", "Display names in a category; add, change, and delete names"},
-    {3, 39, "Initialize", "Choose category for VIEW and PRINT; specify report titles"},
-    {3, 52, "Setup/Utilities", "Setup system values, Mail Merge, Import, Export"},
-    {3, 70, "Help", "Introduction"},
+    {3, 2, "Names", "Show all names; add, change, & delete; phone dialing; labels",
+     set_then(&Session::MEM_BROWSE, 1, SHOW_NME)},
+    {3, 10, "Categories", "Display Categories; add, change, and delete Categories", SHOW_CAT},
+    {3, 23, "Print", "Print reports, address book, labels, envelopes, and rolodex", RPT_MENU},
+    {3, 31, "Views", "Display names in a category; add, change, and delete names",
+     set_then(&Session::MEM_BROWSE, 2, SHOW_NME)},
+    {3, 39, "Initialize", "Choose category for VIEW and PRINT; specify report titles", PARMS},
+    {3, 52, "Setup/Utilities", "Setup system values, Mail Merge, Import, Export", UTL_MENU},
+    {3, 70, "Help", "Introduction", INTRO},
 };
-
-enum Item { NAMES_ITEM, CATEGORIES, PRINT, VIEWS, INITIALIZE, UTILITIES, HELP };
 
 void show_time_and_date(Session& s, Window& w) {
   Now now = s.clock.now();
   w.put(1, 62, pad(time_ampm(now.hour, now.minute), 7));
   w.put(1, 72, mmddyy(day_number(now.year, now.month, now.day)));
-}
-
-void run_item(Session& s, int item) {
-  switch (item) {
-    case NAMES_ITEM: s.MEM_BROWSE = 1; SHOW_NME(s); break;
-    case VIEWS: s.MEM_BROWSE = 2; SHOW_NME(s); break;
-    case UTILITIES: UTL_MENU(s); break;
-    case CATEGORIES: SHOW_CAT(s); break;
-    case PRINT: RPT_MENU(s); break;
-    case INITIALIZE: PARMS(s); break;
-    case HELP: INTRO(s); break;
-    default: break;
-  }
 }
 
 }  // namespace
@@ -63,7 +50,7 @@ void MENU(Session& s) {
     show_time_and_date(s, w);
     MenuChoice c = menu.choose(current);
     if (c.chosen) {
-      run_item(s, current);
+      c.chosen->action(s);
       continue;
     }
     if (c.key.code == K::Esc || c.key.code == K::ShiftEsc) {
@@ -79,7 +66,7 @@ void MENU(Session& s) {
 
 void INTRO(Session& s) {
   Window w(s.scr, 1, 1, ROWS, COLS, attr(WHITE, BLACK), Border::Double);
-  const std::string enter{glyph::ENTER, glyph::ENTER_TAIL};
+  const std::string enter{glyph::kEnter, glyph::kEnterTail};
   w.put(2, 5, "Q U I L L O R Y");
   w.put(6, 4, "Welcome. This program is both a mailing list manager and a personal address");
   w.put(7, 4, "book.");

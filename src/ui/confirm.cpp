@@ -4,6 +4,7 @@
 #include "data/text.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/setup_file.h"
 #include "ui/form.h"
 #include "ui/help_window.h"
 
@@ -41,6 +42,7 @@ void ESC_CHEK(Session& s) {
   ask(s, {"Quit this? Y/N", 23, attr(YELLOW, BLUE), 20}, true);
 }
 
+// The answer is not checked: anything but Y, Esc included, stays in the program.
 void EXIT_DOS(Session& s) {
   s.MEM_ANSWER = " ";
   ask(s, {"Exit to DOS? Y/N", 25, attr(WHITE, BLACK), 22}, false);
@@ -60,6 +62,11 @@ void fatal_error(Session& s, const std::string& text) {
     if (k.code == K::Enter) return;
     s.scr.beep();
   }
+}
+
+void write_setup(Session& s) {
+  if (!s.setup_file.write(s.set)) fatal_error(s, s.setup_file.error());
+  s.ACTION = 0;
 }
 
 }  // namespace q

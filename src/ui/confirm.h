@@ -1,5 +1,5 @@
 // The small windows every part of the program uses: the quit check during long runs,
-// the exit check, and the fatal-error window.
+// the exit check, and the fatal-error window, with the setup write that stops in it.
 #pragma once
 #include <string>
 
@@ -13,5 +13,9 @@ void ESC_CHEK(Session& s);
 void EXIT_DOS(Session& s);
 // Shows the error text; Esc ends the program (throws EndProgram), Enter carries on.
 void fatal_error(Session& s, const std::string& text);
+// The last stop of Initialize and the setup screens: rewrites SETUP.DAT from the setup
+// record and sets ACTION 0 (stored). A failed write stops in the fatal-error window;
+// continuing from it completes the screen all the same.
+void write_setup(Session& s);
 
 }  // namespace q

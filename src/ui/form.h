@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/keys.h"
@@ -57,6 +58,12 @@ struct Step {
 inline Step next() { return {Go::Next}; }
 inline Step stay() { return {Go::Stay}; }
 inline Step go_to(int n) { return {Go::Goto, n}; }
+// A stop named in the screen's own enum of its stops (1 for the first added).
+template <class Stop>
+  requires std::is_enum_v<Stop>
+Step go_to(Stop n) {
+  return go_to(int(n));
+}
 inline Step leave() { return {Go::Leave}; }
 
 // The message line of the add/change/delete forms for ACTION 1, 2 and 3.

@@ -7,12 +7,17 @@
 
 namespace q {
 
+MenuAction set_then(int Session::*variable, int value, void (*procedure)(Session&)) {
+  return [=](Session& s) {
+    s.*variable = value;
+    procedure(s);
+  };
+}
+
 Menu::Menu(Session& s, Window& w, std::vector<MenuItem> items, std::string help_topic,
            bool horizontal)
     : s_(s), w_(w), items_(std::move(items)), help_(std::move(help_topic)),
-      horizontal_(horizontal) {
-  bar_attr = attr(BLACK, LIGHTGRAY);
-}
+      horizontal_(horizontal) {}
 
 void Menu::draw() {
   for (const MenuItem& it : items_)
@@ -35,7 +40,7 @@ MenuChoice Menu::choose(int& current) {
   for (;;) {
     draw();
     const MenuItem& it = items_[size_t(current)];
-    w_.put(it.row, it.col, it.label, bar_attr);
+    w_.bar(it.row, it.col, int(it.label.size()), true);
     if (describe) describe(it);
     Key k = read_key(s_, help_);
     bool prev = k.code == K::Left || k.code == K::ShiftTab || (!horizontal_ && k.code == K::Up);
@@ -46,8 +51,8 @@ MenuChoice Menu::choose(int& current) {
     else if (k.code == K::End) current = n - 1;
     else if (k.code == K::Char) current = by_letter(current, k.ch);
     else if (k.code == K::Up) continue;  // no effect on a horizontal menu
-    else if (k.code == K::Enter || k.code == K::Down) return {true, k};
-    else return {false, k};
+    else if (k.code == K::Enter || k.code == K::Down) return {&it, k};
+    else return {nullptr, k};
   }
 }
 

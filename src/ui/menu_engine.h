@@ -1,5 +1,6 @@
 // The menu engine of the main, print and utilities menus: a highlight bar over items at
-// fixed places, moved by the arrows, Home/End and first letters; Enter chooses.
+// fixed places, moved by the arrows, Home/End and first letters; Enter chooses. Each item
+// carries what choosing it does, so a menu is one table.
 #pragma once
 #include <functional>
 #include <string>
@@ -12,14 +13,21 @@ namespace q {
 struct Session;
 class Window;
 
+using MenuAction = std::function<void(Session&)>;
+
 struct MenuItem {
   int row, col;  // in the window's coordinates
   std::string label;
   std::string desc;  // shown by the describe hook, if any
+  MenuAction action;  // none: the item leaves the menu ("Quit")
 };
 
+// The action of an item that tells the procedure it calls which variant to run: sets the
+// working variable (MEM_BROWSE, MEM_PRTMODE, MEM_NAMESTYLE) to `value`, then calls it.
+MenuAction set_then(int Session::*variable, int value, void (*procedure)(Session&));
+
 struct MenuChoice {
-  bool chosen;  // an item was chosen (Enter); otherwise `key` is for the caller
+  const MenuItem* chosen;  // the item chosen (Enter); null: `key` is for the caller
   Key key;
 };
 
@@ -37,7 +45,6 @@ class Menu {
 
   std::function<void(const MenuItem&)> describe;  // called when the highlight moves
   uint8_t normal_attr = 0;  // 0: the window's colour
-  uint8_t bar_attr;
 
  private:
   int by_letter(int from, uint8_t ch) const;

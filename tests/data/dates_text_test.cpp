@@ -32,7 +32,9 @@ TEST(Text, FixedWidthHelpers) {
   EXPECT_EQ(pad("abcdef", 4), "abcd");
   EXPECT_EQ(clip("ab  "), "ab");
   EXPECT_EQ(clip("    "), "");
-  EXPECT_EQ(centre("ab", 7), "  ab   ");
+  EXPECT_EQ(centre("ab", 7, OddColumn::Right), "  ab   ");
+  EXPECT_EQ(centre("ab", 7, OddColumn::Left), "   ab  ");
+  EXPECT_EQ(centre("abcdef", 4, OddColumn::Left), "abcd");
   EXPECT_EQ(right("ab", 5), "   ab");
   EXPECT_EQ(upper("smith \x82"), "SMITH \x82");  // only ASCII letters change
   EXPECT_TRUE(blank(""));

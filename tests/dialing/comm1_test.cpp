@@ -11,7 +11,7 @@ using test::EmulatedUart;
 using test::FakeTicks;
 using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
 
-constexpr uint16_t COM1 = 0x3F8;
+constexpr uint16_t kCom1Base = 0x3F8;
 
 struct Comm1Test : ::testing::Test {
   EmulatedUart pc;
@@ -36,7 +36,7 @@ TEST_F(Comm1Test, SetcomWritesDivisorAndLineControlAndStopsAtABadArgument) {
     int speed, parity, stop, data;
     Writes expected;
   };
-  const uint16_t dll = COM1, dlm = COM1 + 1, lcr = COM1 + 3;
+  const uint16_t dll = kCom1Base, dlm = kCom1Base + 1, lcr = kCom1Base + 3;
   const Case cases[] = {
       {9600, 0, 1, 8, {{lcr, 0x80}, {dll, 12}, {dlm, 0}, {lcr, 0x03}}},
       {9600, 1, 2, 8, {{lcr, 0x80}, {dll, 12}, {dlm, 0}, {lcr, 0x1F}}},
@@ -249,7 +249,7 @@ TEST_F(Comm1Test, HalfDuplexRaisesRtsAndWaitsForCts) {
 
   pc.chips[0].msr = 0x20;  // CTS off
   ticks.on_pause = [&](uint32_t) { EXPECT_EQ(pc.chips[0].mcr, 0x0B); };
-  EXPECT_EQ(ticks_taken([&] { comm.SENDBLOCK("C", 1); }), Comm1::SEND_LIMIT);
+  EXPECT_EQ(ticks_taken([&] { comm.SENDBLOCK("C", 1); }), Comm1::kSendLimit);
   EXPECT_TRUE(comm.send_stalled());
   EXPECT_EQ(pc.chips[0].sent, "AB");
   EXPECT_EQ(pc.chips[0].mcr, 0x09);
@@ -263,7 +263,7 @@ TEST_F(Comm1Test, HalfDuplexRaisesRtsAndWaitsForCts) {
 
 TEST_F(Comm1Test, ATransmitterThatNeverEmptiesEndsTheSendWithinTheLimit) {
   pc.chips[0].transmitter_ready = false;
-  EXPECT_EQ(ticks_taken([&] { comm.SENDLINE("XYZ\r", "\r"); }), Comm1::SEND_LIMIT);
+  EXPECT_EQ(ticks_taken([&] { comm.SENDLINE("XYZ\r", "\r"); }), Comm1::kSendLimit);
   EXPECT_TRUE(comm.send_stalled());
   EXPECT_EQ(pc.chips[0].sent, "X");
   pc.chips[0].transmitter_ready = true;
@@ -275,7 +275,7 @@ TEST_F(Comm1Test, AlertTermHoldsABreakForTheTicksGiven) {
   pc.chips[0].lcr = 0x03;
   ticks.on_pause = [&](uint32_t) { EXPECT_EQ(pc.chips[0].lcr, 0x43); };
   EXPECT_EQ(ticks_taken([&] { comm.ALERT_TERM(0, 9); }), 9u);
-  EXPECT_EQ(pc.writes_to(COM1 + 3), (std::vector<uint8_t>{0x43, 0x03}));
+  EXPECT_EQ(pc.writes_to(kCom1Base + 3), (std::vector<uint8_t>{0x43, 0x03}));
 }
 
 TEST_F(Comm1Test, SetportAndSetirqMoveLaterOperations) {

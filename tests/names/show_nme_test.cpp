@@ -13,10 +13,10 @@ namespace {
 using test::layout;
 using test::Rig;
 
-constexpr int LIST_TOP = 5;
+constexpr int kListTop = 5;
 
 // The name column of list row n.
-std::string shown(const Rig& r, int n) { return clip(r.at(LIST_TOP + n - 1, 3, 28)); }
+std::string shown(const Rig& r, int n) { return clip(r.at(kListTop + n - 1, 3, 28)); }
 // The names of the filled rows, top to bottom.
 std::vector<std::string> page(const Rig& r) {
   std::vector<std::string> v;
@@ -25,7 +25,7 @@ std::vector<std::string> page(const Rig& r) {
 }
 int bar_row(const Rig& r) {
   for (int n = 1; n <= 17; ++n)
-    if (r.scr.at(LIST_TOP + n - 1, 3).attr == attr(BLACK, LIGHTGRAY)) return n;
+    if (r.scr.at(kListTop + n - 1, 3).attr == attr(BLACK, LIGHTGRAY)) return n;
   return 0;
 }
 std::string find_text(const Rig& r) { return r.at(2, 9, 10); }
@@ -83,11 +83,11 @@ TEST(NamesBrowse, ScreenRowFormatsAndF7Twice) {
         EXPECT_EQ(r.at(2, 38, 7), "Names  ");
         EXPECT_EQ(r.at(4, 2, 32), pad("      3 names on file", 32));
         EXPECT_EQ(r.at(4, 35, 43), pad("Address", 21) + pad("City", 15) + "ST  ZIP");
-        EXPECT_EQ(r.at(LIST_TOP, 2, 78),
+        EXPECT_EQ(r.at(kListTop, 2, 78),
                   layout({{3, "ABC Company"}, {33, "12 Main Street"}, {55, "Springfield"}, {71, "IL"}, {74, "62701"}}));
         EXPECT_EQ(shown(r, 2), "Jones, Bob");
         EXPECT_EQ(shown(r, 3), "Smith, Dr. Ann");
-        EXPECT_EQ(r.at(LIST_TOP + 3, 2, 78), std::string(78, ' '));
+        EXPECT_EQ(r.at(kListTop + 3, 2, 78), std::string(78, ' '));
         EXPECT_EQ(r.at(23, 2, 78),
                   layout({{3, "Ins"}, {7, "Add"}, {16, arrows}, {19, "Select"}, {27, "Home"}, {32, "Top"},
                           {40, "Del"}, {44, "Delete"}, {55, enter}, {58, "Change"}, {70, "PgDn/PgUp"}}));
@@ -104,9 +104,9 @@ TEST(NamesBrowse, ScreenRowFormatsAndF7Twice) {
       .check([&] {
         EXPECT_EQ(on_file(r).SET_VIEW, 0);
         EXPECT_EQ(r.at(4, 35, 34), right("Work Phone", 18) + "   " + right("Home Phone", 13));
-        EXPECT_EQ(r.at(LIST_TOP + 2, 33, 20), right("555-1234x12", 20));  // ends in column 52
-        EXPECT_EQ(r.at(LIST_TOP + 2, 55, 15), right("555-9876", 15));
-        EXPECT_EQ(r.at(LIST_TOP + 1, 33, 20), right("555-4321", 20));
+        EXPECT_EQ(r.at(kListTop + 2, 33, 20), right("555-1234x12", 20));  // ends in column 52
+        EXPECT_EQ(r.at(kListTop + 2, 55, 15), right("555-9876", 15));
+        EXPECT_EQ(r.at(kListTop + 1, 33, 20), right("555-4321", 20));
         EXPECT_EQ(r.at(24, 27, 10), "F7 Address");
         EXPECT_EQ(page(r), (std::vector<std::string>{"ABC Company", "Jones, Bob", "Smith, Dr. Ann"}));
         EXPECT_EQ(bar_row(r), 3);  // the same page, the bar where it was
@@ -114,7 +114,7 @@ TEST(NamesBrowse, ScreenRowFormatsAndF7Twice) {
       .press(K::F7)
       .check([&] {
         EXPECT_EQ(on_file(r).SET_VIEW, 1);
-        EXPECT_EQ(r.at(LIST_TOP, 33, 14), "12 Main Street");
+        EXPECT_EQ(r.at(kListTop, 33, 14), "12 Main Street");
         EXPECT_EQ(r.at(24, 27, 10), "F7 Phones ");
       })
       .press(K::Esc);
@@ -216,7 +216,7 @@ TEST(NamesBrowse, ZipOrderKeepsBlankZipsAboveTheTop) {
         EXPECT_EQ(r.at(2, 22, 12), "(ZIP Order) ");
         EXPECT_EQ(r.at(24, 40, 13), "F8 Name Order");
         EXPECT_EQ(page(r), with_zips);
-        EXPECT_EQ(r.at(LIST_TOP, 74, 5), "02134");
+        EXPECT_EQ(r.at(kListTop, 74, 5), "02134");
       })
       .press(K::Up)
       .check([&] { EXPECT_EQ(page(r), (std::vector<std::string>{"\x8erger", "Gamma", "Alpha", "Beta"})); })
@@ -423,7 +423,7 @@ TEST(NamesBrowse, InvalidCategoriesStillBrowseButCannotBeStored) {
   r.kb.check([&] { EXPECT_EQ(page(r), (std::vector<std::string>{"Low", "Old"})); })
       .press(K::Enter).press(K::ShiftEnter)
       .check([&] {
-        EXPECT_EQ(r.at(3, 26, 30), centre("** Invalid Category **", 30));
+        EXPECT_EQ(r.at(3, 26, 30), centre("** Invalid Category **", 30, OddColumn::Right));
         EXPECT_EQ(r.scr.beeps(), 1);
         EXPECT_EQ(r.scr.cursor_row(), 17);
         EXPECT_EQ(r.scr.cursor_col(), 16);

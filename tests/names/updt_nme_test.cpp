@@ -161,13 +161,13 @@ TEST(NameForm, LastNameRulesAndSkips) {
   r.s->ACTION = 1;
   r.kb.press(K::Enter).press(K::Enter).press(K::Enter)  // blank last name
       .check([&] {
-        EXPECT_EQ(message(r), centre("NAME required", 30));
+        EXPECT_EQ(message(r), centre("NAME required", 30, OddColumn::Right));
         EXPECT_EQ(r.scr.beeps(), 1);
         EXPECT_EQ(cursor(r), std::make_pair(8, 27));
       })
       .type(" Smith").press(K::Enter)
       .check([&] {
-        EXPECT_EQ(message(r), centre("No spaces in front of NAME", 30));
+        EXPECT_EQ(message(r), centre("No spaces in front of NAME", 30, OddColumn::Right));
         EXPECT_EQ(r.scr.beeps(), 2);
         EXPECT_EQ(cursor(r), std::make_pair(8, 27));
       })
@@ -179,7 +179,7 @@ TEST(NameForm, LastNameRulesAndSkips) {
       .check([&] { EXPECT_EQ(r.scr.beeps(), 3); EXPECT_EQ(cursor(r), std::make_pair(8, 27)); })
       .press(K::Del).press(K::F5)  // "Smith " now: on to the address
       .check([&] {
-        EXPECT_EQ(message(r), centre("Record will be Added", 30));
+        EXPECT_EQ(message(r), centre("Record will be Added", 30, OddColumn::Right));
         EXPECT_EQ(cursor(r), std::make_pair(12, 16));
       })
       .press(K::F5)
@@ -188,7 +188,7 @@ TEST(NameForm, LastNameRulesAndSkips) {
       .check([&] { EXPECT_EQ(cursor(r), std::make_pair(17, 16)); })
       .type("Z").press(K::F5)
       .check([&] {
-        EXPECT_EQ(message(r), centre("** Invalid Category **", 30));
+        EXPECT_EQ(message(r), centre("** Invalid Category **", 30, OddColumn::Right));
         EXPECT_EQ(r.scr.beeps(), 4);
         EXPECT_EQ(cursor(r), std::make_pair(17, 16));
       })
@@ -212,7 +212,7 @@ TEST(NameForm, DeletePrompt) {
   };
   open_delete();
   r.kb.check([&] {
-        EXPECT_EQ(message(r), centre("Press Enter to Delete", 30));
+        EXPECT_EQ(message(r), centre("Press Enter to Delete", 30, OddColumn::Right));
         EXPECT_EQ(r.at(8, 27, 5), "Smith");
         EXPECT_FALSE(r.scr.cursor_on());
       })
@@ -251,7 +251,7 @@ TEST(NameForm, HotKeysKeepWhatWasTyped) {
       .press(K::Esc)
       .check([&] {
         EXPECT_EQ(cursor(r), std::make_pair(10, 16));
-        EXPECT_EQ(message(r), centre("Record will be Added", 30));
+        EXPECT_EQ(message(r), centre("Record will be Added", 30, OddColumn::Right));
       })
       .press(K::ShiftEnter)
       .press(K::ShiftEsc);

@@ -24,7 +24,7 @@ struct Case {
   std::vector<Key> keys;
 };
 
-const Key UNMAPPABLE = key(K::Unmappable);
+const Key kUnmappable = key(K::Unmappable);
 
 // Exact sequences as terminals send them (xterm, tmux, rxvt, the linux console, kitty).
 const std::vector<Case>& cases() {
@@ -45,15 +45,15 @@ const std::vector<Case>& cases() {
       {"\xC2\xA3", {chr(156)}},
       {"\xE2\x94\x80", {chr(196)}},
       {"\xCE\xB2", {chr(225)}},
-      {"\xE2\x82\xAC", {UNMAPPABLE}},                 // the euro sign
-      {"\xE2\x98\xBA", {UNMAPPABLE}},                 // a smiley: only a picture in 437
-      {"\xC2\xA0", {UNMAPPABLE}},                     // no-break space
-      {"\xFF" "a", {UNMAPPABLE, chr('a')}},
-      {"\x80" "a", {UNMAPPABLE, chr('a')}},
-      {"\xC3" "a", {UNMAPPABLE, chr('a')}},
-      {"\xE0\x80\xAF", {UNMAPPABLE}},                 // overlong
-      {"\xED\xA0\x80", {UNMAPPABLE}},                 // a surrogate
-      {"\xF4\x90\x80\x80", {UNMAPPABLE}},             // past U+10FFFF
+      {"\xE2\x82\xAC", {kUnmappable}},                 // the euro sign
+      {"\xE2\x98\xBA", {kUnmappable}},                 // a smiley: only a picture in 437
+      {"\xC2\xA0", {kUnmappable}},                     // no-break space
+      {"\xFF" "a", {kUnmappable, chr('a')}},
+      {"\x80" "a", {kUnmappable, chr('a')}},
+      {"\xC3" "a", {kUnmappable, chr('a')}},
+      {"\xE0\x80\xAF", {kUnmappable}},                 // overlong
+      {"\xED\xA0\x80", {kUnmappable}},                 // a surrogate
+      {"\xF4\x90\x80\x80", {kUnmappable}},             // past U+10FFFF
       // Cursor keys, plain and modified.
       {"\x1b[A", {key(K::Up)}},
       {"\x1b[B", {key(K::Down)}},
@@ -109,7 +109,7 @@ const std::vector<Case>& cases() {
       {"\x1b[97u", {chr('a')}},
       {"\x1b[97;1u", {chr('a')}},
       {"\x1b[233u", {chr(130)}},
-      {"\x1b[8364u", {UNMAPPABLE}},
+      {"\x1b[8364u", {kUnmappable}},
       {"\x1b[57414;2u", {key(K::ShiftEnter)}},  // Shift + keypad Enter
       {"\x1b[57414u", {key(K::Enter)}},
       {"\x1bO2M", {key(K::ShiftEnter)}},       // the same in application keypad mode

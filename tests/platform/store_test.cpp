@@ -263,11 +263,11 @@ TEST_F(NamesTest, NextPrevSkipAtBothEnds) {
 }
 
 TEST_F(NamesTest, LongRunOfEqualKeysBothWays) {
-  const int N = 3000;
+  const int kRun = 3000;
   {
     q::NamesStore::Batch b(s);
     add(nm("ADAMS"));
-    for (int i = 0; i < N; ++i) {
+    for (int i = 0; i < kRun; ++i) {
       q::NameRec r = nm("Smith", "James");
       r.NAM_CMTS = q::pad(std::to_string(i), 128);
       add(r);
@@ -279,7 +279,7 @@ TEST_F(NamesTest, LongRunOfEqualKeysBothWays) {
   s.top();
   ASSERT_TRUE(s.next(r));
   EXPECT_EQ(q::clip(r.NAM_LAST), "ADAMS");
-  for (int i = 0; i < N; ++i) {
+  for (int i = 0; i < kRun; ++i) {
     ASSERT_TRUE(s.next(r));
     ASSERT_EQ(q::clip(r.NAM_CMTS), std::to_string(i));
   }
@@ -288,7 +288,7 @@ TEST_F(NamesTest, LongRunOfEqualKeysBothWays) {
   s.bottom();
   ASSERT_TRUE(s.prev(r));
   EXPECT_EQ(q::clip(r.NAM_LAST), "TAYLOR");
-  for (int i = N - 1; i >= 0; --i) {
+  for (int i = kRun - 1; i >= 0; --i) {
     ASSERT_TRUE(s.prev(r));
     ASSERT_EQ(q::clip(r.NAM_CMTS), std::to_string(i));
   }
@@ -551,7 +551,7 @@ TEST_F(NamesTest, WriteErrorsAreWords) {
 // ---- open() errors -------------------------------------------------------------------------
 
 namespace {
-const std::string NOT_OURS = "not a QUILLORY names file - run quillory-init to make new data files";
+const std::string kNotOurs = "not a QUILLORY names file - run quillory-init to make new data files";
 }
 
 TEST(NamesOpen, Missing) {
@@ -570,11 +570,11 @@ TEST(NamesOpen, TextFile) {
   write_file(dir / "NAMES.DAT", "Smith,John,1 Main St\r\nJones,Ann,2 High St\r\n");
   q::NamesStore s;
   EXPECT_FALSE(s.open(dir / "NAMES.DAT"));
-  EXPECT_EQ(s.error(), NOT_OURS);
+  EXPECT_EQ(s.error(), kNotOurs);
   // Larger than a page, too.
   write_file(dir / "BIG.DAT", std::string(10000, 'x'));
   EXPECT_FALSE(s.open(dir / "BIG.DAT"));
-  EXPECT_EQ(s.error(), NOT_OURS);
+  EXPECT_EQ(s.error(), kNotOurs);
 }
 
 TEST(NamesOpen, ZeroLength) {
@@ -582,7 +582,7 @@ TEST(NamesOpen, ZeroLength) {
   write_file(dir / "NAMES.DAT", "");
   q::NamesStore s;
   EXPECT_FALSE(s.open(dir / "NAMES.DAT"));
-  EXPECT_EQ(s.error(), NOT_OURS);
+  EXPECT_EQ(s.error(), kNotOurs);
   EXPECT_EQ(fs::file_size(dir / "NAMES.DAT"), 0u);  // left untouched
 }
 
@@ -591,11 +591,11 @@ TEST(NamesOpen, OtherSqliteDatabase) {
   sql_exec(dir / "NAMES.DAT", "CREATE TABLE t(x); INSERT INTO t VALUES(1);");
   q::NamesStore s;
   EXPECT_FALSE(s.open(dir / "NAMES.DAT"));
-  EXPECT_EQ(s.error(), NOT_OURS);
+  EXPECT_EQ(s.error(), kNotOurs);
   // Right user_version, wrong tables.
   sql_exec(dir / "NAMES.DAT", "PRAGMA user_version=1364546097");  // 0x51554E31
   EXPECT_FALSE(s.open(dir / "NAMES.DAT"));
-  EXPECT_EQ(s.error(), NOT_OURS);
+  EXPECT_EQ(s.error(), kNotOurs);
 }
 
 TEST(NamesOpen, WrongUserVersion) {
@@ -605,11 +605,11 @@ TEST(NamesOpen, WrongUserVersion) {
   sql_exec(dir / "NAMES.DAT", "PRAGMA user_version=7");
   q::NamesStore s;
   EXPECT_FALSE(s.open(dir / "NAMES.DAT"));
-  EXPECT_EQ(s.error(), NOT_OURS);
+  EXPECT_EQ(s.error(), kNotOurs);
   // A categories file is not a names file, and the other way round.
   ASSERT_TRUE(q::CatsStore::create(dir / "CATS.DAT", err));
   EXPECT_FALSE(s.open(dir / "CATS.DAT"));
-  EXPECT_EQ(s.error(), NOT_OURS);
+  EXPECT_EQ(s.error(), kNotOurs);
   ASSERT_TRUE(q::NamesStore::create(dir / "N2.DAT", err));
   q::CatsStore c;
   EXPECT_FALSE(c.open(dir / "N2.DAT"));
@@ -640,7 +640,7 @@ TEST(NamesOpen, Truncated) {
     fs::resize_file(g, cut);
     q::NamesStore s;
     EXPECT_FALSE(s.open(g)) << cut;
-    EXPECT_TRUE(s.error() == "file is damaged" || s.error() == NOT_OURS) << cut << " " << s.error();
+    EXPECT_TRUE(s.error() == "file is damaged" || s.error() == kNotOurs) << cut << " " << s.error();
   }
 }
 

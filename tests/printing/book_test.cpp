@@ -517,7 +517,7 @@ TEST(AddressBook, NoSelectedNamesStillPrintsARowOfEmptyPages) {
 // Set-up codes start each side; reset codes end the run. Shown for a book of no names: the
 // first code comes before the first cut line, the last after the form feed.
 TEST(AddressBook, PrinterCodesByType) {
-  const std::string ESC = "\x1b";
+  const std::string kEsc = "\x1b";
   struct Case {
     int type;
     const char* compressed;
@@ -525,15 +525,15 @@ TEST(AddressBook, PrinterCodesByType) {
     Script setup, reset;
   };
   const std::vector<Case> cases = {
-      {1, "Y", 8, {"^" + ESC + "0", "^" + ESC + "\x0f"}, {"^" + ESC + "2", "^" + ESC + "\x12"}},
+      {1, "Y", 8, {"^" + kEsc + "0", "^" + kEsc + "\x0f"}, {"^" + kEsc + "2", "^" + kEsc + "\x12"}},
       {1, "N", 6, {}, {}},
-      {2, "Y", 8, {"^" + ESC + "(s16.66H", "^" + ESC + "&l8D"}, {"^" + ESC + "(s10H", "^" + ESC + "&l6D"}},
-      {2, "N", 6, {}, {"^" + ESC + "(s10H", "^" + ESC + "&l6D"}},
+      {2, "Y", 8, {"^" + kEsc + "(s16.66H", "^" + kEsc + "&l8D"}, {"^" + kEsc + "(s10H", "^" + kEsc + "&l6D"}},
+      {2, "N", 6, {}, {"^" + kEsc + "(s10H", "^" + kEsc + "&l6D"}},
       {3, "Y", 6, {"^\x0f"}, {"^\x12"}},
-      {3, "N", 8, {"^" + ESC + "0"}, {"^" + ESC + "2"}},
-      {0, "Y", 8, {"^" + ESC + "0", "^\x0f"}, {"^" + ESC + "2", "^\x12"}},  // taken as type 3
-      {4, "Y", 8, {"^" + ESC + "E", "^" + ESC + "&l8D"}, {}},
-      {4, " ", 6, {"^" + ESC + "E"}, {}},  // "Compressed" blank is not "N"
+      {3, "N", 8, {"^" + kEsc + "0"}, {"^" + kEsc + "2"}},
+      {0, "Y", 8, {"^" + kEsc + "0", "^\x0f"}, {"^" + kEsc + "2", "^\x12"}},  // taken as type 3
+      {4, "Y", 8, {"^" + kEsc + "E", "^" + kEsc + "&l8D"}, {}},
+      {4, " ", 6, {"^" + kEsc + "E"}, {}},  // "Compressed" blank is not "N"
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << ", compressed '" << c.compressed

@@ -193,21 +193,21 @@ TEST(Selection, TheCurrentCategoryInNameOrZipOrder) {
 }
 
 TEST(ControlCodes, ByPrinterTypeAndLabelFormat) {
-  const std::string ESC = "\x1b";
+  const std::string kEsc = "\x1b";
   struct Case {
     int type, format;
     const char* custom;
     Lines start, end;
   };
   for (const Case& c : std::vector<Case>{
-           {1, 1, "", {ESC + "\x0f"}, {"\x12"}},
+           {1, 1, "", {kEsc + "\x0f"}, {"\x12"}},
            {2, 1, "", {}, {"\x12"}},
            {3, 6, "", {"\x0f"}, {"\x12"}},
-           {4, 6, "<27>M", {ESC + "M"}, {}},
+           {4, 6, "<27>M", {kEsc + "M"}, {}},
            {4, 1, "", {}, {}},  // a custom code left blank sends nothing
-           {1, 7, "", {ESC + "(s16.66H", ESC + "&l6D"}, {ESC + "(s10H"}},
-           {2, 7, "", {ESC + "(s16.66H", ESC + "&l6D"}, {ESC + "(s10H"}},
-           {4, 7, "<27>(s16H", {ESC + "(s16H"}, {}},
+           {1, 7, "", {kEsc + "(s16.66H", kEsc + "&l6D"}, {kEsc + "(s10H"}},
+           {2, 7, "", {kEsc + "(s16.66H", kEsc + "&l6D"}, {kEsc + "(s10H"}},
+           {4, 7, "<27>(s16H", {kEsc + "(s16H"}, {}},
            {1, 3, "", {}, {}},
            {2, 5, "", {}, {}},
            {9, 1, "", {"\x0f"}, {"\x12"}},  // out of range: the plain ASCII dot matrix
@@ -225,8 +225,8 @@ TEST(ControlCodes, ByPrinterTypeAndLabelFormat) {
   for (int type : {1, 2, 3, 4, 9}) {
     SetupRec set;
     set.SET_PRTYPE = uint8_t(type);
-    EXPECT_EQ(envelope_start_codes(set), type == 2 ? Lines{ESC + "&l1O"} : Lines{});
-    EXPECT_EQ(envelope_end_codes(set), type == 2 ? Lines{ESC + "&l0O"} : Lines{});
+    EXPECT_EQ(envelope_start_codes(set), type == 2 ? Lines{kEsc + "&l1O"} : Lines{});
+    EXPECT_EQ(envelope_end_codes(set), type == 2 ? Lines{kEsc + "&l0O"} : Lines{});
   }
 }
 

@@ -96,7 +96,7 @@ TEST(UtilitiesMenu, ExportShowsWorkingThenItsResult) {
       .check([&] { EXPECT_EQ(status(r), pad("Working...", 30)); })
       .type("N")
       .check([&] {
-        EXPECT_EQ(status(r), centre("EXPORT.FIL created", 30));
+        EXPECT_EQ(status(r), centre("EXPORT.FIL created", 30, OddColumn::Right));
         EXPECT_EQ(highlighted(r), "Export");
       })
       .press(K::Esc);
@@ -126,9 +126,9 @@ TEST(UtilitiesMenu, ImportAndMailMergeFromTheMenu) {
   Rig r;
   std::ofstream(r.dir.path() / "IMPORT.FIL", std::ios::binary) << ",,\r\n,,Smith\r\n";
   r.kb.type("I").press(K::Enter)
-      .check([&] { EXPECT_EQ(status(r), centre("Skipped 1 blank Last names", 30)); })
+      .check([&] { EXPECT_EQ(status(r), centre("Skipped 1 blank Last names", 30, OddColumn::Right)); })
       .type("M").press(K::Enter)
-      .check([&] { EXPECT_EQ(status(r), centre("MERGE.FIL created", 30)); })
+      .check([&] { EXPECT_EQ(status(r), centre("MERGE.FIL created", 30, OddColumn::Right)); })
       .press(K::Esc);
   UTL_MENU(*r.s);
   EXPECT_EQ(r.files->names.count(), 1);

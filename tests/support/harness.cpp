@@ -1,10 +1,10 @@
 #include "support/harness.h"
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "data/cattbl.h"
 #include "data/text.h"
 
 namespace q::test {
@@ -94,9 +94,7 @@ void Rig::add_name(const NameRec& n) {
 void Rig::add_category(char code, const std::string& desc) {
   CatRec c{std::string(1, code), pad(desc, 30)};
   s->CATTBL.push_back(c);
-  std::stable_sort(s->CATTBL.begin(), s->CATTBL.end(), [](const CatRec& a, const CatRec& b) {
-    return uint8_t(a.CAT_CODE[0]) < uint8_t(b.CAT_CODE[0]);
-  });
+  sort_cattbl(s->CATTBL);
   if (!files->cats.rewrite(s->CATTBL)) throw std::runtime_error(files->cats.error());
 }
 

@@ -1,0 +1,21 @@
+// The category facts every layer shares: the order of the category table CATTBL, and when
+// a name belongs to a category.
+#pragma once
+#include <vector>
+
+#include "data/records.h"
+
+namespace q {
+
+// CATTBL's order: ascending code, bytes compared unsigned.
+bool code_before(const CatRec& a, const CatRec& b);
+// Puts a category table in code order, keeping the order of equal codes. Lookups halve the
+// table, so it must be in this order even when another tool wrote CATS.DAT.
+void sort_cattbl(std::vector<CatRec>& table);
+
+// Whether a name belongs to category `code`: the code occurs anywhere in NAM_CATS, or the
+// code is a space, which stands for all names. A code missing from CATTBL still selects
+// the names that carry it.
+bool in_category(const NameRec& r, char code);
+
+}  // namespace q
