@@ -1,0 +1,85 @@
+#include "setup/category_words.h"
+
+#include <algorithm>
+
+#include "data/text.h"
+
+namespace q {
+
+namespace {
+
+constexpr size_t kMaxCodes = 8;  // the width of a name's category string
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// What a description and a word are compared by: capitals, no blanks around, the width of a
+// description.
+std::string match_key(std::string_view text) { return upper(trim(trim(text).substr(0, 30))); }
+
+const CatRec* find_code(const std::vector<CatRec>& table, char code) {
+  auto it = std::lower_bound(table.begin(), table.end(), code,
+                             [](const CatRec& c, char x) { return c.CAT_CODE[0] < x; });
+  return it != table.end() && it->CAT_CODE[0] == code ? &*it : nullptr;
+}
+
+}  // namespace
+
+CategoryCodes::CategoryCodes(std::vector<CatRec>& table) : table_(table) {
+  for (const CatRec& c : table_) by_description_.emplace(match_key(c.CAT_DESC), c.CAT_CODE[0]);
+}
+
+char CategoryCodes::code_for(std::string_view word, bool& cut) {
+  const std::string key = match_key(word);
+  if (key.empty()) return 0;
+  if (auto it = by_description_.find(key); it != by_description_.end()) return it->second;
+  while (next_free_ < kNewCategoryCodes.size() && find_code(table_, kNewCategoryCodes[next_free_]))
+    ++next_free_;
+  if (next_free_ == kNewCategoryCodes.size()) {
+    cut = true;  // every code is in use
+    return 0;
+  }
+  CatRec c;
+  c.CAT_CODE = std::string(1, kNewCategoryCodes[next_free_]);
+  if (trim(word).size() > c.CAT_DESC.size()) cut = true;
+  c.CAT_DESC = pad(trim(word), c.CAT_DESC.size());
+  auto at = std::lower_bound(table_.begin(), table_.end(), c.CAT_CODE[0],
+                             [](const CatRec& r, char x) { return r.CAT_CODE[0] < x; });
+  table_.insert(at, c);
+  by_description_.emplace(key, c.CAT_CODE[0]);
+  ++created_;
+  return c.CAT_CODE[0];
+}
+
+std::string CategoryCodes::codes_for(const std::vector<std::string>& words, bool& cut) {
+  std::string codes;
+  for (const std::string& w : words) {
+    if (codes.size() == kMaxCodes) {
+      // A ninth category is left out, and no category is made for it.
+      auto known = by_description_.find(match_key(w));
+      if (!match_key(w).empty() &&
+          (known == by_description_.end() || codes.find(known->second) == std::string::npos))
+        cut = true;
+      continue;
+    }
+    const char code = code_for(w, cut);
+    if (code != 0 && codes.find(code) == std::string::npos) codes += code;
+  }
+  return pad(codes, kMaxCodes);
+}
+
+std::vector<std::string> category_descriptions(const NameRec& r, const std::vector<CatRec>& table) {
+  std::vector<std::string> out;
+  std::string seen;
+  for (char code : r.NAM_CATS) {
+    if (code == ' ' || seen.find(code) != std::string::npos) continue;
+    seen += code;
+    if (const CatRec* c = find_code(table, code)) out.emplace_back(trim(c->CAT_DESC));
+  }
+  return out;
+}
+
+}  // namespace q
