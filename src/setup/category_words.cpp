@@ -82,4 +82,17 @@ std::vector<std::string> category_descriptions(const NameRec& r, const std::vect
   return out;
 }
 
+std::string category_list(const NameRec& r, const std::vector<CatRec>& table, char separator) {
+  std::string list;
+  for (const std::string& d : category_descriptions(r, table)) {
+    if (!list.empty()) list += separator;
+    for (size_t i = 0; i < d.size(); ++i) {
+      if (d[i] == '\\' || d[i] == ',' || d[i] == ';' || std::string_view(d).substr(i, 3) == ":::")
+        list += '\\';
+      list += d[i];
+    }
+  }
+  return list;
+}
+
 }  // namespace q

@@ -39,4 +39,8 @@ class CategoryCodes {
 // (blanks trimmed); a code without a category has no description and is left out.
 std::vector<std::string> category_descriptions(const NameRec& r, const std::vector<CatRec>& table);
 
+// Those descriptions as one list, separated by `separator`, each \ , ; and ::: in them
+// behind a backslash: the form the readers split category lists by.
+std::string category_list(const NameRec& r, const std::vector<CatRec>& table, char separator);
+
 }  // namespace q

@@ -23,19 +23,6 @@ void append_field(std::string& out, std::string_view cp437, bool first = false) 
   out += '"';
 }
 
-std::string category_list(const NameRec& r, const std::vector<CatRec>& cats) {
-  std::string list;
-  for (const std::string& d : category_descriptions(r, cats)) {
-    if (!list.empty()) list += ';';
-    for (size_t i = 0; i < d.size(); ++i) {
-      if (d[i] == '\\' || d[i] == ',' || d[i] == ';' || std::string_view(d).substr(i, 3) == ":::")
-        list += '\\';
-      list += d[i];
-    }
-  }
-  return list;
-}
-
 }  // namespace
 
 std::string_view csv_header() {
@@ -50,7 +37,7 @@ void append_csv_row(std::string& out, const NameRec& r, const std::vector<CatRec
                                &r.NAM_ADDR3, &r.NAM_CITY, &r.NAM_ST, &r.NAM_ZIP, &r.NAM_HMPH,
                                &r.NAM_WKPH, &r.NAM_EXT, &r.NAM_SALN})
     append_field(out, *f);
-  append_field(out, category_list(r, cats));
+  append_field(out, category_list(r, cats, ';'));
   append_field(out, r.NAM_CMTS);
   append_field(out, iso_date_text(r.NAM_UPDT));
 }

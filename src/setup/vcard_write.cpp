@@ -132,13 +132,11 @@ void append_vcard(std::string& out, const NameRec& r, const std::vector<CatRec>&
     if (split_extension(work, number, its_ext)) out += "X-QUILLORY-EXT:\r\n";
   }
 
-  const std::vector<std::string> words = category_descriptions(r, cats);
-  if (!words.empty()) {
+  // The list is escaped already; as the last value of its line it needs no more.
+  const std::string categories = category_list(r, cats, ',');
+  if (!categories.empty()) {
     line = "CATEGORIES:";
-    for (size_t i = 0; i < words.size(); ++i) {
-      if (i > 0) line += ',';
-      append_text(line, words[i]);
-    }
+    append_utf8_of(line, categories);
     append_folded(out, line);
   }
   if (!blank(r.NAM_CMTS)) text_line(out, line, "NOTE", clip(r.NAM_CMTS));
