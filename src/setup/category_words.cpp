@@ -71,23 +71,18 @@ std::string CategoryCodes::codes_for(const std::vector<std::string>& words, bool
   return pad(codes, kMaxCodes);
 }
 
-std::vector<std::string> category_descriptions(const NameRec& r, const std::vector<CatRec>& table) {
-  std::vector<std::string> out;
-  std::string seen;
-  for (char code : r.NAM_CATS) {
-    if (code == ' ' || seen.find(code) != std::string::npos) continue;
-    seen += code;
-    if (const CatRec* c = find_code(table, code)) out.emplace_back(trim(c->CAT_DESC));
-  }
-  return out;
-}
-
 std::string category_list(const NameRec& r, const std::vector<CatRec>& table, char separator) {
   std::string list;
-  for (const std::string& d : category_descriptions(r, table)) {
+  for (size_t at = 0; at < r.NAM_CATS.size(); ++at) {
+    const char code = r.NAM_CATS[at];
+    if (code == ' ' || r.NAM_CATS.find(code) < at) continue;  // each code once
+    const CatRec* c = find_code(table, code);
+    if (!c) continue;  // no category, no description
+    const std::string_view d = trim(c->CAT_DESC);
     if (!list.empty()) list += separator;
     for (size_t i = 0; i < d.size(); ++i) {
-      if (d[i] == '\\' || d[i] == ',' || d[i] == ';' || std::string_view(d).substr(i, 3) == ":::")
+      if (d[i] == '\\' || d[i] == ',' || d[i] == ';' || d.substr(i, 3) == ":::" ||
+          (i == 0 && d.starts_with("* ")))  // not Google's mark of its own groups
         list += '\\';
       list += d[i];
     }

@@ -35,12 +35,10 @@ class CategoryCodes {
   int created_ = 0;
 };
 
-// The descriptions of a name's category codes in the order of its codes, each code once
-// (blanks trimmed); a code without a category has no description and is left out.
-std::vector<std::string> category_descriptions(const NameRec& r, const std::vector<CatRec>& table);
-
-// Those descriptions as one list, separated by `separator`, each \ , ; and ::: in them
-// behind a backslash: the form the readers split category lists by.
+// The descriptions of a name's category codes as one list, in the order of its codes, each
+// code once (a code without a category has no description and is left out), blanks around
+// them trimmed; separated by `separator`, with each \ , ; and ::: in a description (and a
+// star that begins one) behind a backslash: the form the readers split such lists by.
 std::string category_list(const NameRec& r, const std::vector<CatRec>& table, char separator);
 
 }  // namespace q

@@ -374,10 +374,15 @@ void append_utf8_of(std::string& out, std::string_view cp437) {
     }
     return g;
   }();
-  for (char ch : cp437) {
-    const Glyph& g = glyphs[uint8_t(ch)];
-    if (g.size == 1) out += g.bytes[0];
-    else out.append(g.bytes, g.size);
+  size_t i = 0;
+  while (i < cp437.size()) {
+    size_t run = i;  // printable ASCII is its own glyph
+    while (run < cp437.size() && uint8_t(cp437[run]) - 32u < 95u) ++run;
+    out.append(cp437.data() + i, run - i);
+    if (run == cp437.size()) break;
+    const Glyph& g = glyphs[uint8_t(cp437[run])];
+    out.append(g.bytes, g.size);
+    i = run + 1;
   }
 }
 

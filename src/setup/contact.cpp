@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 
 #include "data/dates.h"
 #include "data/text.h"
@@ -77,7 +76,7 @@ void fill_person(const Contact& c, NameRec& r, bool& cut) {
 void fill_from_full(std::string_view full, NameRec& r, bool& cut) {
   full = trim(full);
   size_t comma = full.find(',');
-  if (comma != std::string_view::npos) {
+  if (comma != std::string_view::npos && !blank(trim(full.substr(0, comma)))) {
     put(r.NAM_LAST, trim(full.substr(0, comma)), cut);
     put(r.NAM_FRST, trim(full.substr(comma + 1)), cut);
     return;
@@ -268,10 +267,10 @@ void fill_phones(const Contact& c, NameRec& r, bool& cut) {
 // ---- categories ----------------------------------------------------------------------------
 
 // Google's own groups: "* myContacts" holds every contact and says nothing; "* starred"
-// and the like are the user's.
-void add_category_word(std::vector<std::string>& words, std::string_view word) {
+// and the like are the user's. A star written behind a backslash is the word's own.
+void add_category_word(std::vector<std::string>& words, std::string_view word, bool own_star) {
   word = trim(word);
-  if (word.starts_with("* ")) word = trim(word.substr(2));
+  if (!own_star && word.starts_with("* ")) word = trim(word.substr(2));
   if (word.empty() || same_letters(word, "myContacts")) return;
   for (const std::string& w : words)
     if (same_letters(w, word)) return;
@@ -372,14 +371,17 @@ Contact::Address* Contact::add_address() {
 
 void Contact::add_category_list(std::string_view list) {
   std::string word;
+  bool own_star = false;
   auto end_word = [&] {
-    if (categories.size() < kMaxCategories) add_category_word(categories, word);
+    if (categories.size() < kMaxCategories) add_category_word(categories, word, own_star);
     else if (!blank(word)) cut = true;
     word.clear();
+    own_star = false;
   };
   for (size_t i = 0; i < list.size(); ++i) {
     const char ch = list[i];
     if (ch == '\\' && i + 1 < list.size()) {
+      if (blank(word)) own_star = list[i + 1] == '*';
       word += list[++i];
     } else if (ch == ',' || ch == ';') {
       end_word();
@@ -397,6 +399,11 @@ void append_value(Contact& c, std::string_view raw, Charset cs, std::string& out
   // Line ends, tabs and other controls in a value are blanks in a field (a CR LF is one).
   // They are blanked before decoding: CP437's picture characters decode to bytes below 32
   // too, and stay.
+  auto plain = [](char ch) { return uint8_t(ch) >= 32 && uint8_t(ch) < 127; };
+  if (std::all_of(raw.begin(), raw.end(), plain)) {
+    out.append(raw);  // printable ASCII, as most values: the same in every charset
+    return;
+  }
   std::string blanked;
   auto control = [](char ch) { return uint8_t(ch) < 32 || ch == 127; };
   if (std::any_of(raw.begin(), raw.end(), control)) {
@@ -435,23 +442,31 @@ void contact_to_name(const Contact& c, ImportedName& out) {
 
 int32_t iso_date(std::string_view text) {
   text = trim(text);
-  std::string digits;
-  for (char ch : text.substr(0, std::min<size_t>(text.size(), 10)))
-    if (ch != '-') digits += ch;
-  if (digits.size() != 8 || !digits_only(digits)) return 0;
-  const int y = std::stoi(digits.substr(0, 4)), m = std::stoi(digits.substr(4, 2)),
-            d = std::stoi(digits.substr(6, 2));
+  int digits[8], n = 0;
+  for (char ch : text.substr(0, std::min<size_t>(text.size(), 10))) {
+    if (ch == '-') continue;
+    if (ch < '0' || ch > '9' || n == 8) return 0;
+    digits[n++] = ch - '0';
+  }
+  if (n != 8) return 0;
+  const int y = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+  const int m = digits[4] * 10 + digits[5], d = digits[6] * 10 + digits[7];
   if (y < 1801 || y > 2099 || m < 1 || m > 12 || d < 1 || d > 31) return 0;
-  const int32_t n = day_number(y, m, d);
-  const Ymd back = from_day_number(n);
-  return back.year == y && back.month == m && back.day == d ? n : 0;  // 02-30 is no date
+  const int32_t day = day_number(y, m, d);
+  const Ymd back = from_day_number(day);
+  return back.year == y && back.month == m && back.day == d ? day : 0;  // 02-30 is no date
 }
 
 std::string iso_date_text(int32_t day) {
   if (day <= 0) return "";
   const Ymd d = from_day_number(day);
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+  std::string text = "0000-00-00";
+  auto digits = [&](size_t at, size_t n, int value) {
+    for (size_t i = at + n; i-- > at; value /= 10) text[i] = char('0' + value % 10);
+  };
+  digits(0, 4, d.year);
+  digits(5, 2, d.month);
+  digits(8, 2, d.day);
   return text;
 }
 

@@ -340,26 +340,22 @@ void CsvReader::read_header() {
     // Yahoo's "Title" is the job title, not Mr. or Mrs.
     if (yahoo && normal_name(fields_[i]) == "title") columns_[i].role = R::Ignore;
     if (columns_[i].role == R::Ext) has_ext_ = true;
+    if (columns_[i].role == R::PhoneType || columns_[i].role == R::AddrType) type_columns_.push_back(i);
   }
+  address_kinds_ = {0, kHome, kWork, 0};
 }
 
 void CsvReader::fill_contact() {
   Contact& c = card_;
   c.clear();
   c.has_ext = has_ext_;
-  for (Contact::Address& a : addresses_) {
-    a.street.clear();
-    for (std::string* s : {&a.ext, &a.pobox, &a.city, &a.region, &a.code, &a.country}) s->clear();
-  }
-  address_kinds_ = {0, kHome, kWork, 0};
-  phone_kinds_.fill(0);
   const size_t n = std::min(records_.count(), columns_.size());
   // The kinds of Google's numbered columns first: a type column may stand after its value.
-  for (size_t i = 0; i < n; ++i) {
-    const Column& col = columns_[i];
-    std::string_view first = std::string_view(fields_[i]).substr(0, fields_[i].find(":::"));
-    if (col.role == R::PhoneType) phone_kinds_[col.slot] = kinds_named(first);
-    if (col.role == R::AddrType) address_kinds_[col.slot] = kinds_named(first);
+  for (size_t i : type_columns_) {
+    const std::string_view type = i < n ? std::string_view(fields_[i]) : "";
+    const uint8_t kinds = kinds_named(type.substr(0, type.find(":::")));
+    if (columns_[i].role == R::PhoneType) phone_kinds_[columns_[i].slot] = kinds;
+    else address_kinds_[columns_[i].slot] = kinds;
   }
   for (size_t i = 0; i < n; ++i) {
     const Column& col = columns_[i];
@@ -370,6 +366,7 @@ void CsvReader::fill_contact() {
       if (to.empty()) append_value(c, raw, Charset::Undeclared, to);  // the first column wins
     };
     Contact::Address& a = addresses_[col.slot < kSlots ? col.slot : 0];
+    if (col.role >= R::Street && col.role <= R::Country) used_slots_ |= 1u << col.slot;
     switch (col.role) {
       case R::Prefix: set(c.prefix); break;
       case R::Given: set(c.given); break;
@@ -405,11 +402,13 @@ void CsvReader::fill_contact() {
       case R::Phone: {
         // Google lists a label's numbers in one cell: "555-0100 ::: 555-0101".
         std::string_view numbers = raw;
+        const bool list = numbers.find(":::") != std::string_view::npos;
         for (;;) {
           const size_t sep = numbers.find(":::");
           Contact::Phone* p = c.add_phone();
           if (!p) break;
-          append_value(c, trim(numbers.substr(0, sep)), Charset::Undeclared, p->number);
+          std::string_view number = numbers.substr(0, sep);
+          append_value(c, list ? trim(number) : number, Charset::Undeclared, p->number);
           p->kinds = col.kinds | phone_kinds_[col.slot];
           p->pref = col.pref ? 1 : 0;
           if (sep == std::string_view::npos) break;
@@ -433,12 +432,19 @@ void CsvReader::fill_contact() {
     }
   }
   for (size_t slot = 0; slot < kSlots; ++slot) {
-    if (addresses_[slot].empty()) continue;
-    Contact::Address* a = c.add_address();
-    if (!a) break;
-    std::swap(*a, addresses_[slot]);
-    a->kinds = address_kinds_[slot];
+    if (!(used_slots_ & (1u << slot))) continue;
+    Contact::Address& from = addresses_[slot];
+    if (!from.empty()) {
+      if (Contact::Address* a = c.add_address()) {
+        *a = from;
+        a->kinds = address_kinds_[slot];
+      }
+    }
+    from.street.clear();
+    for (std::string* f : {&from.ext, &from.pobox, &from.city, &from.region, &from.code, &from.country})
+      f->clear();
   }
+  used_slots_ = 0;
 }
 
 bool CsvReader::next(ImportedName& out) {

@@ -87,6 +87,8 @@ class CsvReader {
   std::array<Contact::Address, kSlots> addresses_;
   std::array<uint8_t, kSlots> address_kinds_{};
   std::array<uint8_t, 256> phone_kinds_{};  // by Google's phone number
+  std::vector<size_t> type_columns_;         // the columns that say a kind
+  unsigned used_slots_ = 0;                  // the addresses this row has written to
   std::string text_;
   long skipped_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "data/text.h"
 
@@ -9,10 +10,12 @@ namespace q {
 
 namespace {
 
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
 bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   return true;
 }
 
@@ -63,6 +66,11 @@ enum class Comma { Keep, Blank, Newline };
 // Removes the backslash escapes: \n and \N are a line end, \, \; \: \\ the character;
 // another backslash stays as it is. A comma that starts a new line takes its blanks along.
 void unescape(std::string_view s, Comma comma, std::string& out) {
+  if (s.find('\\') == std::string_view::npos &&
+      (comma == Comma::Keep || s.find(',') == std::string_view::npos)) {
+    out.assign(s);  // nothing to undo, as most values
+    return;
+  }
   out.clear();
   for (size_t i = 0; i < s.size(); ++i) {
     char ch = s[i];
@@ -114,6 +122,26 @@ bool quoted_printable(std::string_view line) {
   for (size_t i = 0; i + qp.size() <= head.size(); ++i)
     if (same_letters(head.substr(i, qp.size()), qp)) return true;
   return false;
+}
+
+using Prop = VcardReader::Prop;
+
+Prop prop_named(std::string_view name) {
+  static constexpr std::pair<std::string_view, Prop> kProps[] = {
+      {"BEGIN", Prop::Begin}, {"END", Prop::End}, {"VERSION", Prop::Version}, {"N", Prop::N},
+      {"FN", Prop::FN}, {"ORG", Prop::Org}, {"TEL", Prop::Tel}, {"ADR", Prop::Adr},
+      {"NOTE", Prop::Note}, {"CATEGORIES", Prop::Categories}, {"KIND", Prop::Kind},
+      {"X-ADDRESSBOOKSERVER-KIND", Prop::Kind}, {"X-ABSHOWAS", Prop::ShowAs},
+      {"X-ABLABEL", Prop::Label}, {"X-QUILLORY-SALUTATION", Prop::Salutation},
+      {"X-QUILLORY-EXT", Prop::Ext}, {"X-QUILLORY-UPDATED", Prop::Updated},
+  };
+  char up[32];
+  if (name.size() > sizeof up) return Prop::Other;
+  for (size_t i = 0; i < name.size(); ++i) up[i] = ascii_upper(name[i]);
+  const std::string_view u(up, name.size());
+  for (const auto& [text, prop] : kProps)
+    if (text == u) return prop;
+  return Prop::Other;
 }
 
 // An Apple label: _$!<Mobile>!$_ names a kind, anything else is the user's own word.
@@ -189,8 +217,10 @@ bool VcardReader::physical_line(std::string& line, bool& overflow) {
     any = true;
     const char* p = chunk_.data();
     const size_t n = chunk_.size();
-    size_t end = 0;
-    while (end < n && p[end] != '\n' && p[end] != '\r') ++end;
+    // The line end: the first LF, or a CR before it (a CR LF, or a CR alone).
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+    size_t end = lf ? size_t(lf - p) : n;
+    if (const void* cr = std::memchr(p, '\r', end)) end = size_t(static_cast<const char*>(cr) - p);
     const size_t room = kMaxLine - line.size();
     line.append(p, std::min(end, room));
     if (end > room) overflow = true;
@@ -243,7 +273,7 @@ bool VcardReader::logical_line() {
 void VcardReader::start_card() {
   card_.clear();
   labels_.clear();
-  version21_ = false;
+  version21_ = version40_ = false;
   group_card_ = false;
   in_card_ = true;
 }
@@ -283,8 +313,9 @@ bool VcardReader::take_line() {
     return false;
   }
   const std::string_view value = line.substr(colon + 1);
+  const Prop prop = prop_named(name);
 
-  if (same_letters(name, "BEGIN") && same_letters(trim(value), "VCARD")) {
+  if (prop == Prop::Begin && same_letters(trim(value), "VCARD")) {
     if (in_card_) {
       restart_ = true;  // the card before has no END: it ends here
       return true;
@@ -296,7 +327,8 @@ bool VcardReader::take_line() {
     ++skipped_;
     return false;
   }
-  if (same_letters(name, "END")) return true;
+  if (prop == Prop::End) return true;
+  if (prop == Prop::Other) return false;  // e-mail, photo, birthday: nothing a name keeps
 
   Params p;
   std::string_view params = semi == std::string_view::npos ? "" : head.substr(semi + 1);
@@ -306,18 +338,19 @@ bool VcardReader::take_line() {
     if (at == std::string_view::npos) break;
     params.remove_prefix(at + 1);
   }
-  property(group, name, p, value);
+  property(prop, group, p, value);
   return false;
 }
 
-void VcardReader::property(std::string_view group, std::string_view name, const Params& p,
+void VcardReader::property(Prop prop, std::string_view group, const Params& p,
                            std::string_view value) {
   Contact& c = card_;
   auto kept = [&] {
     if (line_overflow_) c.cut = true;
   };
-  if (same_letters(name, "VERSION")) {
+  if (prop == Prop::Version) {
     version21_ = trim(value).starts_with("2.1");
+    version40_ = trim(value).starts_with("4.0");
     return;
   }
   if (p.base64) return;  // a picture or a key, nothing for a name
@@ -333,7 +366,7 @@ void VcardReader::property(std::string_view group, std::string_view name, const 
   // Version 2.1 knows no lists inside a part, so a comma there is text.
   const Comma list = version21_ ? Comma::Keep : Comma::Blank;
 
-  if (same_letters(name, "N")) {
+  if (prop == Prop::N) {
     kept();
     std::string* parts[] = {&c.family, &c.given, &c.middle, &c.prefix, &c.suffix};
     size_t i = 0;
@@ -344,11 +377,11 @@ void VcardReader::property(std::string_view group, std::string_view name, const 
       }
       ++i;
     });
-  } else if (same_letters(name, "FN")) {
+  } else if (prop == Prop::FN) {
     kept();
     c.full.clear();
     text(value, Comma::Keep, c.full);
-  } else if (same_letters(name, "ORG")) {
+  } else if (prop == Prop::Org) {
     kept();
     c.org.clear();
     bool first = true;
@@ -356,39 +389,39 @@ void VcardReader::property(std::string_view group, std::string_view name, const 
       if (first) text(part, Comma::Keep, c.org);  // the organisation; its units follow
       first = false;
     });
-  } else if (same_letters(name, "TEL")) {
+  } else if (prop == Prop::Tel) {
     kept();
     add_phone(group, p, value);
-  } else if (same_letters(name, "ADR")) {
+  } else if (prop == Prop::Adr) {
     kept();
     add_address(group, p, value);
-  } else if (same_letters(name, "NOTE")) {
+  } else if (prop == Prop::Note) {
     kept();
     if (!c.note.empty()) c.note += ' ';
     text(value, Comma::Keep, c.note);
-  } else if (same_letters(name, "CATEGORIES")) {
+  } else if (prop == Prop::Categories) {
     kept();
     text_.clear();
     append_value(c, value, p.charset, text_);  // the escapes stay for the list
     c.add_category_list(text_);
-  } else if (same_letters(name, "KIND") || same_letters(name, "X-ADDRESSBOOKSERVER-KIND")) {
+  } else if (prop == Prop::Kind) {
     std::string_view kind = trim(value);
     if (same_letters(kind, "group")) group_card_ = true;
     else if (same_letters(kind, "org") || same_letters(kind, "organization")) c.business = true;
-  } else if (same_letters(name, "X-ABSHOWAS")) {
+  } else if (prop == Prop::ShowAs) {
     if (same_letters(trim(value), "COMPANY")) c.business = true;
-  } else if (same_letters(name, "X-ABLABEL")) {
+  } else if (prop == Prop::Label) {
     if (!group.empty() && labels_.size() < Contact::kMaxPhones + Contact::kMaxAddresses)
       labels_.push_back({std::string(group), kinds_named(label_word(value))});
-  } else if (same_letters(name, "X-QUILLORY-SALUTATION")) {
+  } else if (prop == Prop::Salutation) {
     kept();
     c.salutation.clear();
     text(value, Comma::Keep, c.salutation);
-  } else if (same_letters(name, "X-QUILLORY-EXT")) {
+  } else if (prop == Prop::Ext) {
     c.has_ext = true;
     c.ext.clear();
     text(value, Comma::Keep, c.ext);
-  } else if (same_letters(name, "X-QUILLORY-UPDATED")) {
+  } else if (prop == Prop::Updated) {
     c.updated = iso_date(value);
   }
 }
@@ -397,9 +430,10 @@ void VcardReader::add_phone(std::string_view group, const Params& p, std::string
   Contact::Phone* phone = card_.add_phone();
   if (!phone) return;
   unescape(value, Comma::Keep, piece_);
-  std::string_view v = trim(piece_);
+  std::string_view v = piece_;  // blanks in front are the number's own, as in every field
   std::string_view ext;
-  if (p.uri || starts_letters(v, "tel:")) {
+  if (p.uri || (version40_ && starts_letters(trim(v), "tel:"))) {
+    v = trim(v);
     if (starts_letters(v, "tel:")) v.remove_prefix(4);
     // tel:+1-555-555-0100;ext=12;phone-context=...
     size_t semi = v.find(';');

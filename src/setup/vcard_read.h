@@ -26,6 +26,12 @@ class VcardReader {
   // Lines that are not properties, and cards without a name or that are groups, so far.
   long skipped() const { return skipped_; }
 
+  // The properties a name takes something from.
+  enum class Prop {
+    Other, Begin, End, Version, N, FN, Org, Tel, Adr, Note, Categories, Kind, ShowAs, Label,
+    Salutation, Ext, Updated,
+  };
+
  private:
   struct Params;
   bool physical_line(std::string& line, bool& overflow);
@@ -34,8 +40,7 @@ class VcardReader {
   bool take_line();  // true when the line ended a card
   void start_card();
   bool finish_card(ImportedName& out);
-  void property(std::string_view group, std::string_view name, const Params& p,
-                std::string_view value);
+  void property(Prop prop, std::string_view group, const Params& p, std::string_view value);
   void add_phone(std::string_view group, const Params& p, std::string_view value);
   void add_address(std::string_view group, const Params& p, std::string_view value);
 
@@ -52,6 +57,7 @@ class VcardReader {
   bool in_card_ = false;
   bool restart_ = false;   // a BEGIN ended the card before it
   bool version21_ = false;
+  bool version40_ = false;  // a tel: address may stand without VALUE=uri
   bool group_card_ = false;
   Contact card_;
   struct Label {

@@ -1,7 +1,5 @@
 #include "setup/vcard_write.h"
 
-#include <cstdio>
-
 #include "data/text.h"
 #include "setup/category_words.h"
 #include "setup/charsets.h"
@@ -59,12 +57,18 @@ std::string uid_of(const NameRec& r, int64_t record) {
   for (int i = 0; i < 16; ++i) b[i] = uint8_t(h[i / 8] >> (8 * (i % 8)));
   b[6] = uint8_t((b[6] & 0x0F) | 0x80);  // version 8: defined by the writer
   b[8] = uint8_t((b[8] & 0x3F) | 0x80);  // the RFC variant
-  char text[37];
-  std::snprintf(text, sizeof text,
-                "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0],
-                b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
-                b[14], b[15]);
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+    text += "0123456789abcdef"[b[i] >> 4];
+    text += "0123456789abcdef"[b[i] & 15];
+  }
   return text;
+}
+
+std::string_view clipped(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
 }
 
 // A line of a property whose value is one text.
@@ -83,7 +87,8 @@ void append_vcard(std::string& out, const NameRec& r, const std::vector<CatRec>&
   out += "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//QUILLORY//NONSGML QUILLORY//EN\r\n";
   append_folded(out, "UID:urn:uuid:" + uid_of(r, record));
 
-  const std::string title = clip(r.NAM_TITLE), first = clip(r.NAM_FRST), last = clip(r.NAM_LAST);
+  const std::string_view title = clipped(r.NAM_TITLE), first = clipped(r.NAM_FRST),
+                         last = clipped(r.NAM_LAST);
   const bool business = title.empty() && first.empty();
   if (business) {
     out += "N:;;;;\r\n";
@@ -98,14 +103,17 @@ void append_vcard(std::string& out, const NameRec& r, const std::vector<CatRec>&
     append_text(line, title);
     line += ';';
     append_folded(out, line);
-    std::string full = title;
-    for (const std::string* part : {&first, &last})
-      if (!part->empty()) full += (full.empty() ? "" : " ") + *part;
+    std::string full(title);
+    for (std::string_view part : {first, last}) {
+      if (part.empty()) continue;
+      if (!full.empty()) full += ' ';
+      full += part;
+    }
     text_line(out, line, "FN", full);
   }
 
-  std::vector<std::string> street;
-  for (const std::string* a : {&r.NAM_ADDR1, &r.NAM_ADDR2, &r.NAM_ADDR3}) street.push_back(clip(*a));
+  std::vector<std::string_view> street;
+  for (const std::string* a : {&r.NAM_ADDR1, &r.NAM_ADDR2, &r.NAM_ADDR3}) street.push_back(clipped(*a));
   while (!street.empty() && street.back().empty()) street.pop_back();
   if (!street.empty() || !blank(r.NAM_CITY) || !blank(r.NAM_ST) || !blank(r.NAM_ZIP)) {
     line = "ADR:;;";
@@ -115,22 +123,23 @@ void append_vcard(std::string& out, const NameRec& r, const std::vector<CatRec>&
     }
     for (const std::string* f : {&r.NAM_CITY, &r.NAM_ST, &r.NAM_ZIP}) {
       line += ';';
-      append_text(line, clip(*f));
+      append_text(line, clipped(*f));
     }
     line += ';';
     append_folded(out, line);
   }
 
-  if (!blank(r.NAM_HMPH)) text_line(out, line, "TEL;TYPE=HOME", clip(r.NAM_HMPH));
-  const std::string work = clip(r.NAM_WKPH), ext = clip(r.NAM_EXT);
-  if (!ext.empty()) {
-    text_line(out, line, "TEL;TYPE=WORK", work.empty() ? "x" + ext : work + " x" + ext);
-  } else if (!work.empty()) {
-    text_line(out, line, "TEL;TYPE=WORK", work);
-    // A number that reads as having an extension says it has none.
-    std::string number, its_ext;
-    if (split_extension(work, number, its_ext)) out += "X-QUILLORY-EXT:\r\n";
-  }
+  if (!blank(r.NAM_HMPH)) text_line(out, line, "TEL;TYPE=HOME", clipped(r.NAM_HMPH));
+  // The extension follows the work number, as other programs read it; where this program's
+  // reader would not split the two back as they are, it says the extension apart.
+  const std::string work(clipped(r.NAM_WKPH)), ext(clipped(r.NAM_EXT));
+  const std::string number = ext.empty() ? work : work.empty() ? "x" + ext : work + " x" + ext;
+  std::string back_number, back_ext;
+  const bool split = split_extension(number, back_number, back_ext);
+  const bool reads_back = split ? back_number == work && back_ext == ext : ext.empty();
+  const std::string& tel = reads_back ? number : work;
+  if (!tel.empty()) text_line(out, line, "TEL;TYPE=WORK", tel);
+  if (!reads_back) text_line(out, line, "X-QUILLORY-EXT", ext);
 
   // The list is escaped already; as the last value of its line it needs no more.
   const std::string categories = category_list(r, cats, ',');
@@ -139,8 +148,8 @@ void append_vcard(std::string& out, const NameRec& r, const std::vector<CatRec>&
     append_utf8_of(line, categories);
     append_folded(out, line);
   }
-  if (!blank(r.NAM_CMTS)) text_line(out, line, "NOTE", clip(r.NAM_CMTS));
-  if (!blank(r.NAM_SALN)) text_line(out, line, "X-QUILLORY-SALUTATION", clip(r.NAM_SALN));
+  if (!blank(r.NAM_CMTS)) text_line(out, line, "NOTE", clipped(r.NAM_CMTS));
+  if (!blank(r.NAM_SALN)) text_line(out, line, "X-QUILLORY-SALUTATION", clipped(r.NAM_SALN));
   if (r.NAM_UPDT > 0) append_folded(out, "X-QUILLORY-UPDATED:" + iso_date_text(r.NAM_UPDT));
   out += "END:VCARD\r\n";
 }

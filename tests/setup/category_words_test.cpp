@@ -73,11 +73,12 @@ TEST(CategoryWords, WhenCodesRunOutWordsAreLeftOut) {
   EXPECT_EQ(table.size(), kNewCategoryCodes.size());
 }
 
-TEST(CategoryWords, CodesBecomeTheirDescriptions) {
-  const std::vector<CatRec> table = {category('A', "  Work  "), category('F', "Family")};
+TEST(CategoryWords, CodesBecomeAListOfTheirDescriptions) {
+  const std::vector<CatRec> table = {category('A', "  Work  "), category('F', "Family"),
+                                     category('S', "* Stars; and, more\\:::")};
   NameRec r;
-  r.NAM_CATS = "F AZF   ";  // a blank, a repeat, a code without a category
-  EXPECT_EQ(category_descriptions(r, table), (std::vector<std::string>{"Family", "Work"}));
+  r.NAM_CATS = "F AZFS  ";  // a blank, a repeat, a code without a category
+  EXPECT_EQ(category_list(r, table, ','), "Family,Work,\\* Stars\\; and\\, more\\\\\\:::");
 }
 
 }  // namespace
