@@ -421,6 +421,22 @@ void append_value(Contact& c, std::string_view raw, Charset cs, std::string& out
   }
 }
 
+void put_street(Contact& c, Contact::Address& a, std::string_view text, size_t first, Charset cs) {
+  for (size_t line = first;; ++line) {
+    if (line == Contact::kMaxStreetLines) {
+      c.cut = true;
+      return;
+    }
+    const size_t nl = text.find('\n');
+    std::string_view one = text.substr(0, nl);
+    if (!one.empty() && one.back() == '\r') one.remove_suffix(1);
+    if (a.street.size() <= line) a.street.resize(line + 1);
+    if (a.street[line].empty()) append_value(c, one, cs, a.street[line]);
+    if (nl == std::string_view::npos) return;
+    text.remove_prefix(nl + 1);
+  }
+}
+
 bool has_name(const Contact& c) {
   return person_parts(c) || !blank(c.full) || !blank(c.org);
 }

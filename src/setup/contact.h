@@ -91,6 +91,11 @@ struct Contact {
 // replaced characters into c.replaced.
 void append_value(Contact& c, std::string_view raw, Charset cs, std::string& out);
 
+// Sets an address's street lines from text whose lines end at LF (a CR before it dropped),
+// from line `first` on, each only where it is still empty; lines past kMaxStreetLines are
+// left out and the name counts as cut.
+void put_street(Contact& c, Contact::Address& a, std::string_view text, size_t first, Charset cs);
+
 // Whether the contact holds a name (a person's or a business's).
 bool has_name(const Contact& c);
 // Fills out from the contact (which must have a name), by the rules of the import.

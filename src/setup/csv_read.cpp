@@ -34,65 +34,53 @@ bool CsvRecords::next(std::vector<std::string>& fields) {
     field->append(text.substr(0, room));
   };
   begin_field();
-  for (;;) {
-    if (chunk_.empty()) {
-      if (!at_end_) chunk_ = more_();
-      if (chunk_.empty()) {
-        at_end_ = true;
-        return any;
-      }
-    }
-    if (after_cr_) {
-      after_cr_ = false;
-      if (chunk_.front() == '\n') {
-        chunk_.remove_prefix(1);
-        continue;
-      }
-    }
+  while (bytes_.fill()) {
     any = true;
+    std::string_view& chunk = bytes_.rest();
     if (state == Quoted) {
-      const size_t q = chunk_.find('"');
-      add(chunk_.substr(0, q));
+      const size_t q = chunk.find('"');
+      add(chunk.substr(0, q));
       if (q == std::string_view::npos) {
-        chunk_ = {};
+        chunk = {};
         continue;
       }
-      chunk_.remove_prefix(q + 1);
+      chunk.remove_prefix(q + 1);
       state = QuoteSeen;
       continue;
     }
-    const char c = chunk_.front();
-    if (c == delimiter_ || c == '\r' || c == '\n') {
-      chunk_.remove_prefix(1);
-      if (c == delimiter_) {
-        begin_field();
-        state = Start;
-        continue;
-      }
-      after_cr_ = c == '\r';
+    const char c = chunk.front();
+    if (c == delimiter_) {
+      chunk.remove_prefix(1);
+      begin_field();
+      state = Start;
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      bytes_.take_line_end();
       return true;
     }
     if (state == QuoteSeen && c == '"') {  // a doubled quote inside quotes
       add("\"");
-      chunk_.remove_prefix(1);
+      chunk.remove_prefix(1);
       state = Quoted;
       continue;
     }
     if (state == Start && c == '"') {
-      chunk_.remove_prefix(1);
+      chunk.remove_prefix(1);
       state = Quoted;
       continue;
     }
     // Plain text, up to the next delimiter, line end or quote (a quote within plain text, or
     // after a closing quote, is text).
     size_t end = 1;
-    while (end < chunk_.size() && chunk_[end] != delimiter_ && chunk_[end] != '\r' &&
-           chunk_[end] != '\n' && chunk_[end] != '"')
+    while (end < chunk.size() && chunk[end] != delimiter_ && chunk[end] != '\r' &&
+           chunk[end] != '\n' && chunk[end] != '"')
       ++end;
-    add(chunk_.substr(0, end));
-    chunk_.remove_prefix(end);
+    add(chunk.substr(0, end));
+    chunk.remove_prefix(end);
     state = Plain;
   }
+  return any;
 }
 
 // ---- header names --------------------------------------------------------------------------
@@ -375,24 +363,10 @@ void CsvReader::fill_contact() {
       case R::Suffix: set(c.suffix); break;
       case R::Full: set(c.full); break;
       case R::Org: set(c.org); break;
-      case R::Street: {
+      case R::Street:
         // A street may hold its lines in one cell (Google's), or one column per line.
-        std::string_view lines = raw;
-        for (size_t line = col.line;; ++line) {
-          const size_t nl = lines.find('\n');
-          std::string_view one = lines.substr(0, nl);
-          if (!one.empty() && one.back() == '\r') one.remove_suffix(1);
-          if (a.street.size() <= line) a.street.resize(line + 1);
-          if (a.street[line].empty()) append_value(c, one, Charset::Undeclared, a.street[line]);
-          if (nl == std::string_view::npos) break;
-          if (line + 1 == Contact::kMaxStreetLines) {
-            c.cut = true;
-            break;
-          }
-          lines.remove_prefix(nl + 1);
-        }
+        put_street(c, a, raw, col.line, Charset::Undeclared);
         break;
-      }
       case R::AddrExt: set(a.ext); break;
       case R::PoBox: set(a.pobox); break;
       case R::City: set(a.city); break;

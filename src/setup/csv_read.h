@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "setup/contact.h"
+#include "setup/file_bytes.h"
 
 namespace q {
 
@@ -23,7 +24,7 @@ class CsvRecords {
   static constexpr size_t kMaxField = 4096;
   static constexpr size_t kMaxFields = 1024;
   CsvRecords(std::function<std::string_view()> more, char delimiter)
-      : more_(std::move(more)), delimiter_(delimiter) {}
+      : bytes_(std::move(more)), delimiter_(delimiter) {}
   // The next record; false at the end. `fields` is reused: only the first count() hold the
   // record.
   bool next(std::vector<std::string>& fields);
@@ -32,11 +33,8 @@ class CsvRecords {
   bool overflow(size_t i) const { return i < overflow_.size() && overflow_[i]; }
 
  private:
-  std::function<std::string_view()> more_;
+  FileBytes bytes_;
   char delimiter_;
-  std::string_view chunk_;
-  bool at_end_ = false;
-  bool after_cr_ = false;
   size_t count_ = 0;
   std::vector<bool> overflow_;
 };

@@ -198,25 +198,11 @@ bool VcardReader::physical_line(std::string& line, bool& overflow) {
   overflow = false;
   ends_with_equals_ = false;
   bool any = false;
-  for (;;) {
-    if (chunk_.empty()) {
-      if (at_end_) return any;
-      chunk_ = more_();
-      if (chunk_.empty()) {
-        at_end_ = true;
-        return any;
-      }
-    }
-    if (after_cr_) {
-      after_cr_ = false;
-      if (chunk_.front() == '\n') {
-        chunk_.remove_prefix(1);
-        continue;
-      }
-    }
+  while (bytes_.fill()) {
     any = true;
-    const char* p = chunk_.data();
-    const size_t n = chunk_.size();
+    std::string_view& rest = bytes_.rest();
+    const char* p = rest.data();
+    const size_t n = rest.size();
     // The line end: the first LF, or a CR before it (a CR LF, or a CR alone).
     const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
     size_t end = lf ? size_t(lf - p) : n;
@@ -225,14 +211,13 @@ bool VcardReader::physical_line(std::string& line, bool& overflow) {
     line.append(p, std::min(end, room));
     if (end > room) overflow = true;
     if (end > 0) ends_with_equals_ = p[end - 1] == '=';
-    if (end == n) {
-      chunk_ = {};
-      continue;
+    rest.remove_prefix(end);
+    if (!rest.empty()) {
+      bytes_.take_line_end();
+      return true;
     }
-    after_cr_ = p[end] == '\r';
-    chunk_.remove_prefix(end + 1);
-    return true;
   }
+  return any;
 }
 
 void VcardReader::append_capped(std::string_view from) {
@@ -462,16 +447,7 @@ void VcardReader::add_address(std::string_view group, const Params& p, std::stri
     if (i == 2) {
       // The street: its lines end at \n, and from 3.0 on each value of a list is a line too.
       unescape(part, version21_ ? Comma::Keep : Comma::Newline, piece_);
-      for (std::string_view lines = piece_; !piece_.empty();) {
-        if (a->street.size() == Contact::kMaxStreetLines) {
-          card_.cut = true;
-          break;
-        }
-        const size_t nl = lines.find('\n');
-        append_value(card_, lines.substr(0, nl), p.charset, a->street.emplace_back());
-        if (nl == std::string_view::npos) break;
-        lines.remove_prefix(nl + 1);
-      }
+      if (!piece_.empty()) put_street(card_, *a, piece_, 0, p.charset);
     } else if (i < std::size(parts)) {
       unescape(part, list, text_);
       append_value(card_, text_, p.charset, *parts[i]);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "setup/contact.h"
+#include "setup/file_bytes.h"
 
 namespace q {
 
@@ -20,7 +21,7 @@ class VcardReader {
  public:
   static constexpr size_t kMaxLine = 8192;
   // `more` hands over the next bytes of the file: an empty view at its end.
-  explicit VcardReader(std::function<std::string_view()> more) : more_(std::move(more)) {}
+  explicit VcardReader(std::function<std::string_view()> more) : bytes_(std::move(more)) {}
   // The next card that holds a name; false at the end of the file.
   bool next(ImportedName& out);
   // Lines that are not properties, and cards without a name or that are groups, so far.
@@ -44,10 +45,7 @@ class VcardReader {
   void add_phone(std::string_view group, const Params& p, std::string_view value);
   void add_address(std::string_view group, const Params& p, std::string_view value);
 
-  std::function<std::string_view()> more_;
-  std::string_view chunk_;
-  bool at_end_ = false;
-  bool after_cr_ = false;  // the last line ended with a CR: an LF next belongs to it
+  FileBytes bytes_;
   bool ends_with_equals_ = false;  // the last line's last byte (kept or not) was =
 
   std::string line_, peek_;  // the logical line, and the physical line after it

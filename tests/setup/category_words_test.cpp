@@ -7,16 +7,12 @@
 
 #include "data/text.h"
 #include "setup/category_words.h"
+#include "setup/imported_names.h"
 
 namespace q {
 namespace {
 
-CatRec category(char code, const std::string& desc) {
-  CatRec c;
-  c.CAT_CODE = std::string(1, code);
-  c.CAT_DESC = pad(desc, 30);
-  return c;
-}
+using test::category;
 
 std::string table_text(const std::vector<CatRec>& table) {
   std::string t;

@@ -12,18 +12,9 @@ namespace q {
 namespace {
 
 using test::chunks;
-using test::describe_all;
 
-struct Read {
-  std::vector<std::string> names;
-  long skipped;
-};
-
-Read read_csv(const std::string& bytes, size_t chunk = 65536, char delimiter = ',') {
-  CsvReader reader(chunks(bytes, chunk), delimiter);
-  Read r{describe_all(reader), 0};
-  r.skipped = reader.skipped();
-  return r;
+test::ReadNames read_csv(const std::string& bytes, size_t chunk = 65536, char delimiter = ',') {
+  return test::read_names(CsvReader(chunks(bytes, chunk), delimiter));
 }
 
 TEST(CsvRead, FilesAsExportersWriteThem) {
@@ -52,7 +43,7 @@ TEST(CsvRead, FilesAsExportersWriteThem) {
     const std::string bytes = test::fixture(c.file);
     ASSERT_FALSE(bytes.empty()) << c.file;
     for (size_t chunk : {size_t(1), size_t(5), size_t(65536)}) {
-      Read r = read_csv(bytes, chunk);
+      test::ReadNames r = read_csv(bytes, chunk);
       EXPECT_EQ(r.names, c.names) << c.file << ", chunks of " << chunk;
       EXPECT_EQ(r.skipped, c.skipped) << c.file << ", chunks of " << chunk;
     }

@@ -18,12 +18,7 @@
 namespace q {
 namespace {
 
-CatRec category(char code, const std::string& desc) {
-  CatRec c;
-  c.CAT_CODE = std::string(1, code);
-  c.CAT_DESC = pad(desc, 30);
-  return c;
-}
+using test::category;
 
 const std::vector<CatRec> kTable = {category('F', "Family"), category('X', "Christmas cards"),
                                     category('Z', "Odd; one, out\\:::x")};

@@ -32,6 +32,13 @@ std::string describe(const ImportedName& n) {
   return out;
 }
 
+CatRec category(char code, std::string_view desc) {
+  CatRec c;
+  c.CAT_CODE = std::string(1, code);
+  c.CAT_DESC = pad(desc, 30);
+  return c;
+}
+
 std::string fixture(const std::string& name) {
   return read_file(std::string(QUILLORY_TEST_DIR) + "/setup/fixtures/" + name);
 }

@@ -19,13 +19,21 @@ std::string fixture(const std::string& name);
 // Hands `bytes` over in chunks of `chunk` bytes, as a file's reads would.
 std::function<std::string_view()> chunks(const std::string& bytes, size_t chunk);
 
-// Every name a reader gives, described. Reader has next(ImportedName&).
+// Every name a reader gives, described, and what it skipped.
+struct ReadNames {
+  std::vector<std::string> names;
+  long skipped = 0;
+};
 template <class Reader>
-std::vector<std::string> describe_all(Reader& reader) {
-  std::vector<std::string> out;
+ReadNames read_names(Reader&& reader) {
+  ReadNames r;
   ImportedName n;
-  while (reader.next(n)) out.push_back(describe(n));
-  return out;
+  while (reader.next(n)) r.names.push_back(describe(n));
+  r.skipped = reader.skipped();
+  return r;
 }
+
+// A category of the table.
+CatRec category(char code, std::string_view desc);
 
 }  // namespace q::test

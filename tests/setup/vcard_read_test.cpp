@@ -13,18 +13,9 @@ namespace q {
 namespace {
 
 using test::chunks;
-using test::describe_all;
 
-struct Read {
-  std::vector<std::string> names;
-  long skipped;
-};
-
-Read read_vcard(const std::string& bytes, size_t chunk = 65536) {
-  VcardReader reader(chunks(bytes, chunk));
-  Read r{describe_all(reader), 0};
-  r.skipped = reader.skipped();
-  return r;
+test::ReadNames read_vcard(const std::string& bytes, size_t chunk = 65536) {
+  return test::read_names(VcardReader(chunks(bytes, chunk)));
 }
 
 TEST(VcardRead, FilesAsExportersWriteThem) {
@@ -63,7 +54,7 @@ TEST(VcardRead, FilesAsExportersWriteThem) {
     const std::string bytes = test::fixture(c.file);
     ASSERT_FALSE(bytes.empty()) << c.file;
     for (size_t chunk : {size_t(1), size_t(7), size_t(65536)}) {
-      Read r = read_vcard(bytes, chunk);
+      test::ReadNames r = read_vcard(bytes, chunk);
       EXPECT_EQ(r.names, c.names) << c.file << ", chunks of " << chunk;
       EXPECT_EQ(r.skipped, c.skipped) << c.file << ", chunks of " << chunk;
     }
@@ -137,7 +128,7 @@ TEST(VcardRead, CardsToNames) {
       {"a base64 value is never text", card("FN:X\r\nNOTE;ENCODING=b:aGVsbG8=\r\n"), "LAST X"},
   };
   for (const Case& c : cases) {
-    Read r = read_vcard(c.file);
+    test::ReadNames r = read_vcard(c.file);
     std::vector<std::string> want;
     if (!c.name.empty()) want.push_back(c.name);
     EXPECT_EQ(r.names, want) << c.what;
@@ -183,7 +174,7 @@ TEST(VcardRead, HostileFilesEndWithTheNamesTheyHold) {
   };
   for (const Case& c : cases) EXPECT_EQ(read_vcard(c.file).names, c.names) << c.what;
 
-  Read r = read_vcard(binary);
+  test::ReadNames r = read_vcard(binary);
   ASSERT_EQ(r.names.size(), 2u);
   EXPECT_TRUE(r.names[0].starts_with("FRST Jo | LAST Junk")) << r.names[0];
   EXPECT_EQ(r.names[1], "FRST Al | LAST After");
