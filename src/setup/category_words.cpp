@@ -3,18 +3,13 @@
 #include <algorithm>
 
 #include "data/text.h"
+#include "setup/text_view.h"
 
 namespace q {
 
 namespace {
 
 constexpr size_t kMaxCodes = 8;  // the width of a name's category string
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 // What a description and a word are compared by: capitals, no blanks around, the width of a
 // description.

@@ -6,28 +6,11 @@
 #include "data/dates.h"
 #include "data/text.h"
 #include "setup/charsets.h"
+#include "setup/text_view.h"
 
 namespace q {
 
 namespace {
-
-bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view clipped(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
 
 // a and b with one blank between, either left out when blank.
 std::string join(std::string_view a, std::string_view b, std::string_view between = " ") {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/text.h"
+#include "setup/text_view.h"
 
 namespace q {
 
@@ -276,12 +277,6 @@ bool plausible_name(std::string_view name) {
   return std::none_of(name.begin(), name.end(), [](char c) {
     return (c >= '0' && c <= '9') || c == '@' || uint8_t(c) < 32 || c == 127;
   });
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace

@@ -5,29 +5,11 @@
 #include <cstring>
 
 #include "data/text.h"
+#include "setup/text_view.h"
 
 namespace q {
 
 namespace {
-
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-  return true;
-}
-
-bool starts_letters(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && same_letters(s.substr(0, prefix.size()), prefix);
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::string_view unquote(std::string_view s) {
   s = trim(s);

@@ -4,6 +4,7 @@
 #include "setup/category_words.h"
 #include "setup/charsets.h"
 #include "setup/contact.h"
+#include "setup/text_view.h"
 
 namespace q {
 
@@ -64,11 +65,6 @@ std::string uid_of(const NameRec& r, int64_t record) {
     text += "0123456789abcdef"[b[i] & 15];
   }
   return text;
-}
-
-std::string_view clipped(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 // A line of a property whose value is one text.
