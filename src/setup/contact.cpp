@@ -128,9 +128,11 @@ constexpr StateName kStates[] = {
 constexpr const char* kHomeCountry[] = {"US", "USA", "U.S.", "U.S.A.", "United States",
                                         "United States of America"};
 
+// A region that does not fit two letters loses its blanks and, when it is a state or
+// province spelled out, becomes its code.
 void put_state(std::string& field, std::string_view region, bool& cut) {
-  region = trim(region);
-  if (region.size() > 2) {
+  if (clipped(region).size() > field.size()) {
+    region = trim(region);
     for (const StateName& s : kStates)
       if (same_letters(region, s.name)) region = s.code;
   }
