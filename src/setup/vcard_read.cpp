@@ -19,6 +19,8 @@ std::string_view unquote(std::string_view s) {
 
 // The position of the first `sep` outside double quotes, npos when there is none.
 size_t find_outside_quotes(std::string_view s, char sep) {
+  const size_t at = s.find(sep);
+  if (s.substr(0, at).find('"') == std::string_view::npos) return at;  // no quotes before it
   bool quoted = false;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '"') quoted = !quoted;
@@ -100,6 +102,7 @@ bool property_name(std::string_view name) {
 // Whether the parameters of a line (before its colon) say quoted-printable.
 bool quoted_printable(std::string_view line) {
   std::string_view head = line.substr(0, std::min(line.find(':'), line.size()));
+  if (head.find_first_of("Qq") == std::string_view::npos) return false;  // as most lines
   constexpr std::string_view qp = "QUOTED-PRINTABLE";
   for (size_t i = 0; i + qp.size() <= head.size(); ++i)
     if (same_letters(head.substr(i, qp.size()), qp)) return true;
@@ -122,7 +125,7 @@ Prop prop_named(std::string_view name) {
   for (size_t i = 0; i < name.size(); ++i) up[i] = ascii_upper(name[i]);
   const std::string_view u(up, name.size());
   for (const auto& [text, prop] : kProps)
-    if (text == u) return prop;
+    if (text[0] == u[0] && text == u) return prop;
   return Prop::Other;
 }
 
