@@ -269,7 +269,9 @@ bool VcardReader::finish_card(ImportedName& out) {
 }
 
 bool VcardReader::take_line() {
-  std::string_view line = trim(line_);
+  std::string_view line = line_;
+  if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);  // a byte-order mark
+  line = trim(line);
   if (line.empty()) return false;
   const size_t colon = find_outside_quotes(line, ':');
   std::string_view head = line.substr(0, colon);

@@ -73,6 +73,8 @@ TEST(VcardRead, CardsToNames) {
   };
   const Case cases[] = {
       {"a formatted name only", card("FN:John Smith\r\n"), "FRST John | LAST Smith"},
+      {"a byte-order mark before BEGIN", "\xEF\xBB\xBF" + card("FN:Al Bo\r\n"),
+       "FRST Al | LAST Bo"},
       {"a formatted name, last name first", card("FN:Smith, John\r\n"), "FRST John | LAST Smith"},
       {"an organisation only is a business", card("ORG:Acme Hardware;Sales\r\n"), "LAST Acme Hardware"},
       {"a formatted name equal to the organisation", card("N:;;;;\r\nFN:Acme\r\nORG:Acme\r\n"),
