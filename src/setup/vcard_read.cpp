@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "data/text.h"
 #include "setup/text_view.h"
@@ -187,11 +186,7 @@ bool VcardReader::physical_line(std::string& line, bool& overflow) {
     any = true;
     std::string_view& rest = bytes_.rest();
     const char* p = rest.data();
-    const size_t n = rest.size();
-    // The line end: the first LF, or a CR before it (a CR LF, or a CR alone).
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
-    size_t end = lf ? size_t(lf - p) : n;
-    if (const void* cr = std::memchr(p, '\r', end)) end = size_t(static_cast<const char*>(cr) - p);
+    const size_t end = bytes_.line_end();
     const size_t room = kMaxLine - line.size();
     line.append(p, std::min(end, room));
     if (end > room) overflow = true;

@@ -155,6 +155,9 @@ TEST(VcardRead, HostileFilesEndWithTheNamesTheyHold) {
   const std::string long_note = "BEGIN:VCARD\r\nN:Long;Lou;;;\r\nNOTE:" + std::string(10 << 20, 'x') +
                                 "\r\nTEL;TYPE=HOME:555-0104\r\nEND:VCARD\r\n";
   const std::string one_line = "BEGIN:VCARD\r\nN:One;Olga;;;\r\nNOTE:" + std::string(10 << 20, 'y');
+  std::string cr_lines = "BEGIN:VCARD\rN:Cr;Carl;;;\r";
+  for (int i = 0; i < 1000000; ++i) cr_lines += "X-JUNK:1\r";
+  cr_lines += "TEL:555-0105\rEND:VCARD\r";
   const std::string binary = "BEGIN:VCARD\r\nN:Junk;Jo;;;\r\n" + junk(200000, 7) +
                              "\r\nEND:VCARD\r\nBEGIN:VCARD\r\nN:After;Al;;;\r\nEND:VCARD\r\n";
   struct Case {
@@ -171,6 +174,7 @@ TEST(VcardRead, HostileFilesEndWithTheNamesTheyHold) {
        {"FRST Sue | LAST Soft | CMTS a" + std::string(127, 'b') + " | cut"}},
       {"a 10 MB line", long_note,
        {"FRST Lou | LAST Long | HMPH 555-0104 | CMTS " + std::string(128, 'x') + " | cut"}},
+      {"ten million bytes of lines ended by CR alone", cr_lines, {"FRST Carl | LAST Cr | HMPH 555-0105"}},
       {"a 10 MB line ending the file", one_line,
        {"FRST Olga | LAST One | CMTS " + std::string(128, 'y') + " | cut"}},
   };
