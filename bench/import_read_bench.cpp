@@ -78,9 +78,11 @@ void BM_ReadLayout(benchmark::State& st) {
     q::ImportLineReader lines(reads(f.layout));
     q::NameRec r;
     std::string line;
+    q::ExchangeFields fields;
     int64_t n = 0;
     while (lines.next(line)) {
-      q::fill_name(r, q::split_fields(line));
+      q::split_fields(line, fields);
+      q::fill_name(r, fields);
       ++n;
     }
     if (n != st.range(0)) st.SkipWithError("lines lost");

@@ -1,5 +1,7 @@
 #include "setup/csv_write.h"
 
+#include <array>
+
 #include "data/text.h"
 #include "setup/category_words.h"
 #include "setup/charsets.h"
@@ -9,9 +11,17 @@ namespace q {
 
 namespace {
 
+// The header name of each field of the name record, in the record's order: names the import
+// knows, so that the file reads back.
+constexpr std::array<std::string_view, kNameFields.size()> kHeaderNames = {
+    "Title", "First Name", "Last Name", "Address Line 1", "Address Line 2", "Address Line 3",
+    "City", "State", "ZIP", "Home Phone", "Work Phone", "Ext", "Salutation", "Categories",
+    "Last Update", "Notes",
+};
+
 // One field: clipped, as UTF-8, in quotes with its quotes doubled; a comma before all but
 // the first.
-void append_field(std::string& out, std::string_view cp437, bool first = false) {
+void append_field(std::string& out, std::string_view cp437, bool first) {
   while (!cp437.empty() && cp437.back() == ' ') cp437.remove_suffix(1);
   if (!first) out += ',';
   out += '"';
@@ -23,23 +33,27 @@ void append_field(std::string& out, std::string_view cp437, bool first = false) 
   out += '"';
 }
 
+std::string make_header() {
+  std::string header;
+  for (std::string_view name : kHeaderNames) append_field(header, name, header.empty());
+  return header;
+}
+
 }  // namespace
 
 std::string_view csv_header() {
-  return "\"Title\",\"First Name\",\"Last Name\",\"Address Line 1\",\"Address Line 2\","
-         "\"Address Line 3\",\"City\",\"State\",\"ZIP\",\"Home Phone\",\"Work Phone\",\"Ext\","
-         "\"Salutation\",\"Categories\",\"Notes\",\"Last Update\"";
+  static const std::string header = make_header();
+  return header;
 }
 
 void append_csv_row(std::string& out, const NameRec& r, const std::vector<CatRec>& cats) {
-  append_field(out, r.NAM_TITLE, true);
-  for (const std::string* f : {&r.NAM_FRST, &r.NAM_LAST, &r.NAM_ADDR1, &r.NAM_ADDR2,
-                               &r.NAM_ADDR3, &r.NAM_CITY, &r.NAM_ST, &r.NAM_ZIP, &r.NAM_HMPH,
-                               &r.NAM_WKPH, &r.NAM_EXT, &r.NAM_SALN})
-    append_field(out, *f);
-  append_field(out, category_list(r, cats, ';'));
-  append_field(out, r.NAM_CMTS);
-  append_field(out, iso_date_text(r.NAM_UPDT));
+  bool first = true;
+  for (const NameField& f : kNameFields) {
+    if (!f.text) append_field(out, iso_date_text(r.*f.date), first);
+    else if (f.text == &NameRec::NAM_CATS) append_field(out, category_list(r, cats, ';'), first);
+    else append_field(out, r.*f.text, first);
+    first = false;
+  }
 }
 
 }  // namespace q

@@ -4,12 +4,11 @@
 
 #include "data/text.h"
 #include "setup/csv_read.h"
+#include "setup/exchange.h"
 
 namespace q {
 
 namespace {
-
-constexpr char kCtrlZ = 26;
 
 bool begin_vcard(std::string_view line) {
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);

@@ -3,14 +3,14 @@
 #pragma once
 #include <string_view>
 
-namespace q {
+#include "data/text.h"
 
-inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+namespace q {
 
 inline bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
+    if (upper(a[i]) != upper(b[i])) return false;
   return true;
 }
 

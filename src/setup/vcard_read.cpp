@@ -121,7 +121,7 @@ Prop prop_named(std::string_view name) {
   };
   char up[32];
   if (name.size() > sizeof up) return Prop::Other;
-  for (size_t i = 0; i < name.size(); ++i) up[i] = ascii_upper(name[i]);
+  for (size_t i = 0; i < name.size(); ++i) up[i] = upper(name[i]);
   const std::string_view u(up, name.size());
   for (const auto& [text, prop] : kProps)
     if (text[0] == u[0] && text == u) return prop;

@@ -124,12 +124,12 @@ TEST(CsvWrite, ANameAsARow) {
   EXPECT_EQ(out,
             "\"Title\",\"First Name\",\"Last Name\",\"Address Line 1\",\"Address Line 2\","
             "\"Address Line 3\",\"City\",\"State\",\"ZIP\",\"Home Phone\",\"Work Phone\",\"Ext\","
-            "\"Salutation\",\"Categories\",\"Notes\",\"Last Update\"\r\n"
+            "\"Salutation\",\"Categories\",\"Last Update\",\"Notes\"\r\n"
             "\"Mr.\",\"John\",\"Smith\",\"12 Elm St\",\"\",\"\",\"Springfield\",\"IL\",\"62701\","
             "\"555-1234\",\"555-9876\",\"12\",\"Dear John:\",\"Family;Christmas cards\","
-            "\"Likes tea; hates coffee, mostly\",\"2026-12-13\"\r\n"
+            "\"2026-12-13\",\"Likes tea; hates coffee, mostly\"\r\n"
             "\"\",\"\",\"Acme Hardware\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"555-0100\",\"\",\"\","
-            "\"Odd\\; one\\, out\\\\\\:::x\",\"Say \"\"hi\"\", Müller\",\"\"");
+            "\"Odd\\; one\\, out\\\\\\:::x\",\"\",\"Say \"\"hi\"\", Müller\"");
 }
 
 // Names that must come back as they went out.

@@ -94,7 +94,8 @@ TEST(ImportFields, SplitsQuotedAndUnquotedFields) {
       {"trailing comma", "a,", {"a", ""}},
   };
   for (const Case& c : cases) {
-    ExchangeFields f = split_fields(c.line);
+    ExchangeFields f;
+    split_fields(c.line, f);
     for (size_t i = 0; i < kExchangeFields; ++i)
       EXPECT_EQ(f[i], i < c.first.size() ? c.first[i] : "") << c.what << ", field " << i + 1;
   }
@@ -103,10 +104,12 @@ TEST(ImportFields, SplitsQuotedAndUnquotedFields) {
 TEST(ImportFields, FieldsBeyondTheFifteenthAreIgnoredAndEachIsCutAt255) {
   std::string line;
   for (int i = 1; i <= 17; ++i) line += std::to_string(i) + ",";
-  ExchangeFields f = split_fields(line);
+  ExchangeFields f;
+  split_fields(line, f);
   EXPECT_EQ(f[14], "15");
 
-  ExchangeFields g = split_fields("\"" + std::string(300, 'q') + "\"," + std::string(300, 'u') + ",z");
+  ExchangeFields g;
+  split_fields("\"" + std::string(300, 'q') + "\"," + std::string(300, 'u') + ",z", g);
   EXPECT_EQ(g[0], std::string(255, 'q'));
   EXPECT_EQ(g[1], std::string(255, 'u'));
   EXPECT_EQ(g[2], "z");

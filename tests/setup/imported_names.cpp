@@ -10,18 +10,13 @@ namespace q::test {
 
 std::string describe(const ImportedName& n) {
   const NameRec& r = n.rec;
-  const std::pair<const char*, const std::string*> fields[] = {
-      {"TITLE", &r.NAM_TITLE}, {"FRST", &r.NAM_FRST}, {"LAST", &r.NAM_LAST},
-      {"ADDR1", &r.NAM_ADDR1}, {"ADDR2", &r.NAM_ADDR2}, {"ADDR3", &r.NAM_ADDR3},
-      {"CITY", &r.NAM_CITY},   {"ST", &r.NAM_ST},       {"ZIP", &r.NAM_ZIP},
-      {"HMPH", &r.NAM_HMPH},   {"WKPH", &r.NAM_WKPH},   {"EXT", &r.NAM_EXT},
-      {"SALN", &r.NAM_SALN},   {"CATS", &r.NAM_CATS},   {"CMTS", &r.NAM_CMTS},
-  };
   std::string out;
   auto part = [&](const std::string& text) { out += (out.empty() ? "" : " | ") + text; };
-  for (const auto& [name, value] : fields)
-    if (!blank(*value)) part(std::string(name) + " " + cp437_to_utf8(clip(*value)));
-  if (r.NAM_UPDT != 0) part("UPDT " + std::to_string(r.NAM_UPDT));
+  for (const NameField& f : kNameFields) {
+    const std::string name = std::string(f.name).substr(4);  // without NAM_
+    if (f.text && !blank(r.*f.text)) part(name + " " + cp437_to_utf8(clip(r.*f.text)));
+    if (!f.text && r.*f.date != 0) part(name + " " + std::to_string(r.*f.date));
+  }
   if (!n.categories.empty()) {
     std::string words;
     for (const std::string& w : n.categories) words += (words.empty() ? "" : "|") + cp437_to_utf8(w);
