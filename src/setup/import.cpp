@@ -50,7 +50,7 @@ void show_summary(Session& s, const ImportTally& t) {
   }
   w.put(rows, kSummaryCols - 25, " Press any key to return ");
   s.scr.show_cursor(false);
-  read_key(s, "IMPORT");
+  read_key(s, "IMP_SUMM");
 }
 
 }  // namespace
