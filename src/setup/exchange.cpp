@@ -28,12 +28,15 @@ void append_export_line(std::string& out, const NameRec& r) {
   for (size_t i = 0; i < kExchangeFields; ++i) {
     const std::string& v = r.*kLineFields[i].text;
     // A quote becomes a blank before the trailing blanks go, so a closing quote goes too.
-    const size_t end = v.find_last_not_of(" \"") + 1;  // npos + 1 is 0: all blank
+    // (Scanned by hand: find_last_not_of looks each byte up in its set, and most fields are
+    // mostly blanks.)
+    size_t end = v.size();
+    while (end > 0 && (v[end - 1] == ' ' || v[end - 1] == '"')) --end;
     if (i > 0) out += ',';
     out += '"';
     const size_t from = out.size();
     out.append(v, 0, end);
-    std::replace(out.begin() + std::ptrdiff_t(from), out.end(), '"', ' ');
+    if (v.find('"') < end) std::replace(out.begin() + std::ptrdiff_t(from), out.end(), '"', ' ');
     out += '"';
   }
 }

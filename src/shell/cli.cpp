@@ -155,6 +155,16 @@ int export_file(Session& s, const std::string& file, bool all, std::ostream& out
   return kExitDone;
 }
 
+// Whether the file is one of the data directory's own: exporting over NAMES.DAT would destroy
+// the names being read, and importing it would read the file being written.
+bool is_data_file(const fs::path& file, const fs::path& dir) {
+  for (const char* name : {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"}) {
+    std::error_code ec;
+    if (fs::equivalent(file, dir / name, ec)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
@@ -209,6 +219,10 @@ int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   if (cl.job == J::Usage || cl.job == J::FullScreen) {
     err << "quillory: " << cl.problem << "\nTry 'quillory --help'.\n";
     return kExitUsage;
+  }
+  if (is_data_file(cl.file, cl.dir)) {
+    err << "quillory: " << cl.file << " is a data file of " << cl.dir.string() << "\n";
+    return kExitFailed;
   }
   Job job;
   std::string error;

@@ -227,6 +227,23 @@ TEST(CommandLine, AnExportThatCannotBeWrittenFailsAndLeavesNoFile) {
   EXPECT_EQ(r.out, "");
 }
 
+TEST(CommandLine, TheDataFilesAreNeitherExportedOverNorImported) {
+  TempDir dir;
+  test::make_data_files(dir.path());
+  add_names(dir.path(), two_names());
+  const std::string names = test::read_file(dir.path() / "NAMES.DAT");
+  fs::create_directory(dir.path() / "sub");
+  for (const char* job : {"export", "import"}) {
+    for (const char* file : {"NAMES.DAT", "./CATS.DAT", "sub/../SETUP.DAT"}) {
+      const Ran r = run({job, file}, dir.path());
+      EXPECT_EQ(r.status, 1) << job << " " << file;
+      EXPECT_EQ(r.err, "quillory: " + std::string(file) + " is a data file of " + dir.path().string() + "\n");
+    }
+  }
+  EXPECT_EQ(test::read_file(dir.path() / "NAMES.DAT"), names);
+  EXPECT_EQ(names_in(dir.path()).size(), 2u);
+}
+
 TEST(CommandLine, ACsvExportImportsIntoAnotherDirectoryAsTheSameNames) {
   TempDir from, to;
   test::make_data_files(from.path());
