@@ -134,27 +134,23 @@ void expect_status(const q::Session& s, const std::string& want, benchmark::Stat
   if (q::clip(s.MEM_STATUS) != want) st.SkipWithError(("status: " + q::clip(s.MEM_STATUS)).c_str());
 }
 
-// IMPORT.FIL for the import cases: the export of the million names, made once.
-const fs::path& import_file() {
-  static const fs::path file = [] {
-    fs::path f = work_dir() / "IMPORT.FIL";
-    q::bench::BenchSession run(q::bench::bench_data_dir(kNames), work_dir());
-    q::EXPORT(*run.s);
-    fs::rename(work_dir() / "EXPORT.FIL", f);
-    return f;
-  }();
-  return file;
+// A file of the million names as `write` (EXPORT or EXP_VCF) writes it as `written`, made once
+// per kind and kept as `name`.
+fs::path exported(void (*write)(q::Session&), const char* written, const char* name) {
+  fs::path f = work_dir() / name;
+  q::bench::BenchSession run(q::bench::bench_data_dir(kNames), work_dir());
+  write(*run.s);
+  fs::rename(work_dir() / written, f);
+  return f;
 }
 
-// The same names as vCard, made once.
+// IMPORT.FIL for the import cases: the export of the million names; and the same as vCard.
+const fs::path& import_file() {
+  static const fs::path file = exported(q::EXPORT, "EXPORT.FIL", "IMPORT.FIL");
+  return file;
+}
 const fs::path& vcard_file() {
-  static const fs::path file = [] {
-    fs::path f = work_dir() / "IMPORT.VCF";
-    q::bench::BenchSession run(q::bench::bench_data_dir(kNames), work_dir());
-    q::EXP_VCF(*run.s);
-    fs::rename(work_dir() / "EXPORT.VCF", f);
-    return f;
-  }();
+  static const fs::path file = exported(q::EXP_VCF, "EXPORT.VCF", "IMPORT.VCF");
   return file;
 }
 
