@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -38,9 +39,18 @@ std::string drain(int fd) {
   return text;
 }
 
+// Whether the process has the file open.
+bool has_open(pid_t pid, const fs::path& file) {
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+    if (fs::read_symlink(fd.path(), ec) == file) return true;
+  return false;
+}
+
 // Runs the program with the arguments in `cwd`, standard input from /dev/null; what it wrote
-// on standard output and standard error, and how it ended.
-Ran run(const std::vector<std::string>& args, const fs::path& cwd) {
+// on standard output and standard error, and how it ended. With `interrupt_in` set, Ctrl+C
+// is sent once the program has that file open.
+Ran run(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& interrupt_in = {}) {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = ::fork();
@@ -58,6 +68,10 @@ Ran run(const std::vector<std::string>& args, const fs::path& cwd) {
   }
   ::close(out[1]);
   ::close(err[1]);
+  if (!interrupt_in.empty()) {
+    for (int tries = 0; tries < 1000 && !has_open(pid, interrupt_in); ++tries) ::usleep(10000);
+    ::kill(pid, SIGINT);
+  }
   Ran r;
   r.out = drain(out[0]);  // small texts: the error pipe cannot fill meanwhile
   r.err = drain(err[0]);
@@ -155,6 +169,19 @@ TEST(CommandLine, ImportReadsAFileBesideTheDataDirectory) {
   EXPECT_EQ(last, (std::vector<std::string>{"Able:A", "Baker:"}));
 }
 
+TEST(CommandLine, CtrlCStopsAnImportAndSaysSo) {
+  TempDir dir;
+  test::make_data_files(dir.path());
+  // A terabyte without a line end, taking no room on the disk: the import never ends alone.
+  const fs::path endless = dir.path() / "endless.txt";
+  write_file(endless, "");
+  fs::resize_file(endless, uintmax_t(1) << 40);
+  const Ran r = run({"import", "endless.txt"}, dir.path(), endless);
+  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(r.err, "quillory: interrupted; imported 0 names from endless.txt\n");
+  EXPECT_EQ(r.out, "");
+}
+
 TEST(CommandLine, AFailedImportSaysWhyOnStandardError) {
   struct Case {
     const char* what;
@@ -225,6 +252,7 @@ TEST(CommandLine, AnExportThatCannotBeWrittenFailsAndLeavesNoFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "quillory: nodir/x.vcf not found\n");
   EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(dir.path() / "nodir"));
 }
 
 TEST(CommandLine, TheDataFilesAreNeitherExportedOverNorImported) {
