@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -24,15 +27,24 @@ void child_env() {
 }  // namespace
 
 PtyProgram::PtyProgram(const std::string& program, const std::filesystem::path& dir, int rows,
-                       int cols) {
+                       int cols)
+    : PtyProgram(program, dir, PtyOptions{.rows = rows, .cols = cols}) {}
+
+PtyProgram::PtyProgram(const std::string& program, const std::filesystem::path& dir,
+                       const PtyOptions& o) {
   winsize ws{};
-  ws.ws_row = uint16_t(rows);
-  ws.ws_col = uint16_t(cols);
+  ws.ws_row = uint16_t(o.rows);
+  ws.ws_col = uint16_t(o.cols);
   pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     child_env();
+    for (const std::string& e : o.env) putenv(const_cast<char*>(e.c_str()));
+    if (o.stdin_not_terminal) {
+      int devnull = open("/dev/null", O_RDONLY);
+      dup2(devnull, 0);
+    }
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -72,6 +84,11 @@ bool PtyProgram::wait_for(const std::string& text, std::chrono::milliseconds lim
   return true;
 }
 
+void PtyProgram::drain(std::chrono::milliseconds time) {
+  auto end = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < end) read_some(10);
+}
+
 int PtyProgram::wait_exit(std::chrono::milliseconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (!exited_) {
@@ -102,6 +119,31 @@ void PtyProgram::resize(int rows, int cols) {
 }
 
 void PtyProgram::signal(int sig) { kill(pid_, sig); }
+
+CallLog::CallLog() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "quillory-calls-XXXXXX").string();
+  int fd = mkstemp(tmpl.data());
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  close(fd);
+  path_ = tmpl;
+}
+
+CallLog::~CallLog() {
+  std::error_code ignored;
+  std::filesystem::remove(path_, ignored);
+}
+
+std::vector<std::string> CallLog::env() const {
+  return {std::string("LD_PRELOAD=") + QUILLORY_CALL_COUNTER, "QUILLORY_CALL_LOG=" + path_.string()};
+}
+
+void CallLog::mark() { from_ = std::filesystem::file_size(path_); }
+
+int CallLog::count(char what) const {
+  std::ifstream f(path_, std::ios::binary);
+  std::string log((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return int(std::count(log.begin() + std::ptrdiff_t(std::min(from_, log.size())), log.end(), what));
+}
 
 int run_captured(const std::string& program, const std::vector<std::string>& args,
                  const std::filesystem::path& dir, std::string& out) {
