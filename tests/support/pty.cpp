@@ -45,7 +45,11 @@ PtyProgram::PtyProgram(const std::string& program, const std::filesystem::path& 
       int devnull = open("/dev/null", O_RDONLY);
       dup2(devnull, 0);
     }
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv;
+    for (const std::string& w : o.wrap) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
 }
@@ -67,13 +71,17 @@ void PtyProgram::send(const std::string& bytes) {
   }
 }
 
-void PtyProgram::read_some(int timeout_ms) {
+bool PtyProgram::read_some(int timeout_ms) {
   pollfd p{fd_, POLLIN, 0};
-  if (poll(&p, 1, timeout_ms) <= 0) return;
+  if (poll(&p, 1, timeout_ms) <= 0) return false;
   char buf[4096];
   ssize_t n = read(fd_, buf, sizeof buf);
-  if (n > 0) out_.append(buf, size_t(n));
+  if (n <= 0) return false;
+  out_.append(buf, size_t(n));
+  return true;
 }
+
+bool PtyProgram::read_within(std::chrono::milliseconds limit) { return read_some(int(limit.count())); }
 
 bool PtyProgram::wait_for(const std::string& text, std::chrono::milliseconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;

@@ -13,6 +13,7 @@ struct PtyOptions {
   int rows = 25, cols = 80;
   std::vector<std::string> env;  // NAME=value, set over the usual test environment
   bool stdin_not_terminal = false;  // standard input from /dev/null, output on the terminal
+  std::vector<std::string> wrap;  // a command that runs the program (strace -c -o FILE)
 };
 
 class PtyProgram {
@@ -28,6 +29,8 @@ class PtyProgram {
   bool wait_for(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10));
   // Reads output for the whole time given.
   void drain(std::chrono::milliseconds time);
+  // Reads what comes within the time given; true when something came.
+  bool read_within(std::chrono::milliseconds limit);
   // Waits for the program to end; its exit status, or -1 when it did not end in time
   // (it is then killed).
   int wait_exit(std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -37,7 +40,7 @@ class PtyProgram {
   pid_t pid() const { return pid_; }
 
  private:
-  void read_some(int timeout_ms);
+  bool read_some(int timeout_ms);
   int fd_ = -1;
   pid_t pid_ = -1;
   std::string out_;
