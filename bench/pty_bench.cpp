@@ -7,9 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,7 @@ void settle(PtyProgram& p, const std::string& keys) {
   p.drain(300ms);
 }
 
-// The program on the names of `n`, in the browse.
+// From the main menu into the browse.
 void open_browse(PtyProgram& p) {
   if (!p.wait_for("(Esc to Quit)")) throw std::runtime_error("no main menu: " + p.output());
   settle(p, "N\r");
