@@ -32,6 +32,24 @@ void make_names(const fs::path& dir, int count) {
   ASSERT_TRUE(batch.commit()) << names.error();
 }
 
+// From the main menu into an item, once its screen has settled.
+void open_item(PtyProgram& p, const std::string& keys, const std::string& shown) {
+  ASSERT_TRUE(p.wait_for("(Esc to Quit)")) << p.output();
+  p.send(keys);
+  ASSERT_TRUE(p.wait_for(shown)) << p.output();
+  p.drain(300ms);
+}
+
+// What the terminal gets in answer to a key on the settled main menu.
+std::string answer_on_menu(PtyProgram& p, const std::string& key) {
+  EXPECT_TRUE(p.wait_for("Show all names; add, change, & delete")) << p.output();
+  p.drain(300ms);
+  size_t before = p.output().size();
+  p.send(key);
+  p.drain(500ms);
+  return p.output().substr(before);
+}
+
 // Ends the program from the main menu as a user does.
 void leave(PtyProgram& p) {
   p.send("\x1b");
@@ -163,12 +181,7 @@ TEST(Program, CtrlLRepaintsTheWholeScreen) {
   TempDir dir;
   test::make_data_files(dir.path());
   PtyProgram p(QUILLORY_BIN, dir.path());
-  ASSERT_TRUE(p.wait_for("Show all names; add, change, & delete")) << p.output();
-  p.drain(300ms);
-  size_t before = p.output().size();
-  p.send("\x0c");
-  p.drain(300ms);
-  std::string repaint = p.output().substr(before);
+  const std::string repaint = answer_on_menu(p, "\x0c");
   EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos) << "screen not cleared";
   for (const char* text : {"QUILLORY (1.31)", "Show all names; add, change, & delete", "Help"})
     EXPECT_NE(repaint.find(text), std::string::npos) << text;
@@ -181,16 +194,12 @@ TEST(Program, ARefusedKeyShowsAsWellAsBeeps) {
   TempDir dir;
   test::make_data_files(dir.path());
   PtyProgram p(QUILLORY_BIN, dir.path());
-  ASSERT_TRUE(p.wait_for("Show all names; add, change, & delete")) << p.output();
-  p.drain(300ms);
-  size_t before = p.output().size();
-  p.send("\xe2\x82\xac");  // a euro sign: code page 437 has none
-  p.drain(500ms);
-  EXPECT_NE(p.output().find('\a', before), std::string::npos) << "no bell";
+  const std::string answer = answer_on_menu(p, "\xe2\x82\xac");  // code page 437 has no euro
+  EXPECT_NE(answer.find('\a'), std::string::npos) << "no bell";
   // The menu has no cursor: the whole screen flashes, and is drawn again after.
-  size_t flash = p.output().find("QUILLORY (1.31)", before);
+  size_t flash = answer.find("QUILLORY (1.31)");
   ASSERT_NE(flash, std::string::npos) << "nothing shown besides the bell";
-  EXPECT_NE(p.output().find("QUILLORY (1.31)", flash + 1), std::string::npos) << "not put back";
+  EXPECT_NE(answer.find("QUILLORY (1.31)", flash + 1), std::string::npos) << "not put back";
   leave(p);
 }
 
@@ -248,10 +257,7 @@ TEST(Program, OneWriteToTheTerminalPerScreenUpdate) {
   make_names(dir.path(), 60);
   CallLog log;
   PtyProgram p(QUILLORY_BIN, dir.path(), PtyOptions{.env = log.env()});
-  ASSERT_TRUE(p.wait_for("(Esc to Quit)")) << p.output();
-  p.send("N\r");
-  ASSERT_TRUE(p.wait_for("NAME00001")) << p.output();
-  p.drain(300ms);
+  open_item(p, "N\r", "NAME00001");
   for (const char* key : {"\x1b[6~", "\x1b[B", "\x1b[5~", "\x0c"}) {
     log.mark();
     size_t before = p.output().size();
@@ -269,10 +275,7 @@ TEST(Program, ALongJobLooksAtTheKeyboardByTheClock) {
   make_names(dir.path(), 3000);
   CallLog log;
   PtyProgram p(QUILLORY_BIN, dir.path(), PtyOptions{.env = log.env()});
-  ASSERT_TRUE(p.wait_for("(Esc to Quit)")) << p.output();
-  p.send("S\r");
-  ASSERT_TRUE(p.wait_for("Mail Merge")) << p.output();
-  p.drain(300ms);
+  open_item(p, "S\r", "Mail Merge");
   log.mark();
   p.send("E\r");
   ASSERT_TRUE(p.wait_for("EXPORT.FIL created")) << p.output();
