@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "data/text.h"
 #include "names/names.h"
 #include "platform/names_store.h"
@@ -11,6 +13,7 @@ namespace q {
 namespace {
 
 using test::layout;
+using test::read_file;
 using test::Rig;
 
 constexpr int kListTop = 5;
@@ -656,6 +659,58 @@ TEST(NamesBrowseSearch, WritesAmongTheMatches) {
       .press(K::Esc);
   SHOW_NME(*r.s);
   EXPECT_TRUE(r.kb.finished());
+}
+
+// Enter, F2, F3 and F10 take the name under the bar among the matches, not the one that
+// stands there among all names.
+TEST(NamesBrowseSearch, TheKeysThatTakeANameTakeTheMatchUnderTheBar) {
+  Rig r;
+  add_plumbers(r);
+  r.s->set.SET_DVNM = pad("OUT.PRN", 20);
+  r.s->set.SET_PRTYPE = 1;
+  r.s->MEM_BROWSE = 1;
+  r.kb.press(K::F4).type("plumber").press(K::Enter)
+      .press(K::Down).press(K::Down)  // N05
+      .press(K::F2)
+      .check([&] {
+        const std::string out = read_file(r.dir.path() / "OUT.PRN");
+        EXPECT_NE(out.find("N05"), std::string::npos) << out;
+        EXPECT_EQ(out.find("N03"), std::string::npos) << out;
+        EXPECT_EQ(bar_row(r), 3);
+        EXPECT_EQ(page(r), odd(1, 33));
+        std::filesystem::remove(r.dir.path() / "OUT.PRN");
+      })
+      .press(K::Down)  // N07
+      .press(K::F3).press(K::Enter)  // one label
+      .check([&] {
+        const std::string out = read_file(r.dir.path() / "OUT.PRN");
+        EXPECT_NE(out.find("N07"), std::string::npos) << out;
+        EXPECT_EQ(out.find("N05"), std::string::npos) << out;
+        EXPECT_EQ(bar_row(r), 4);
+      })
+      .press(K::F10)
+      .check([&] { EXPECT_EQ(r.at(centred_top(12) + 3, centred_left(37) + 8, 27), pad(" N07", 27)); })
+      .press(K::Enter)  // (the dialer refuses the setup: any key leaves)
+      .check([&] {
+        EXPECT_EQ(page(r), odd(1, 33));
+        EXPECT_EQ(bar_row(r), 4);
+      })
+      // N07 becomes N99: still a plumber, now the last of the matches; as among all names,
+      // the page starts at the name changed.
+      .press(K::Enter).press(K::Enter).press(K::Enter).type("N99").press(K::ShiftEnter)
+      .check([&] {
+        EXPECT_EQ(page(r), (std::vector<std::string>{"N99"}));
+        EXPECT_EQ(bar_row(r), 1);
+        EXPECT_EQ(match_count(r), pad("     20 names match", 32));
+      })
+      .press(K::Up)
+      .check([&] { EXPECT_EQ(page(r), (std::vector<std::string>{"N39", "N99"})); })
+      .press(K::Esc).press(K::Esc);
+  SHOW_NME(*r.s);
+  EXPECT_TRUE(r.kb.finished());
+  NameRec n;
+  EXPECT_TRUE(r.files->names.get(7, n));
+  EXPECT_EQ(clip(n.NAM_LAST), "N99");
 }
 
 TEST(NamesBrowseSearch, F1InThePromptTellsTheMatchingRules) {

@@ -2,6 +2,7 @@
 // through adds, changes and deletes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "data/text.h"
@@ -127,6 +128,19 @@ TEST(NamesSearch, FindsWordsAnywhereInTheTextFields) {
       {"baker zebra", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(f.lasts(c.query), c.found) << c.query;
+}
+
+// A names file made before there was a search is searched as it stands: the search keeps
+// nothing on file, so there is nothing to add to a file or to upgrade.
+TEST(NamesSearch, LeavesTheNamesFileAsItWas) {
+  Fixture f;
+  const std::filesystem::path file = f.r.dir.path() / "NAMES.DAT";
+  const std::string before = test::read_file(file);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(f.lasts("springfield"), (Names{"Baker", "Carter Plumbing"}));
+  EXPECT_EQ(test::read_file(file), before);
+  for (const auto& e : std::filesystem::directory_iterator(f.r.dir.path()))
+    EXPECT_EQ(e.path().filename().string().find("NAMES.DAT-"), std::string::npos) << e.path();
 }
 
 TEST(NamesSearch, MatchesStandInTheOrdersOfTheFile) {
