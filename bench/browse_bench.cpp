@@ -225,6 +225,13 @@ void BM_Search_FirstPageCommon(benchmark::State& st) { search_case(st, "mr."); }
 void BM_Search_FirstPageTwoWords(benchmark::State& st) { search_case(st, "mr. boise"); }
 // A further page of the matches of a common word.
 void BM_Search_PgDn(benchmark::State& st) { run_browse(st, 1, search_for("mr."), each(K::PgDn)); }
+// Typing in the search line (with the search read): a letter, then Backspace, one per step.
+void BM_Search_TypeInTheLine(benchmark::State& st) {
+  std::vector<Key> setup = search_for("mr.");
+  setup.push_back(q::key(K::Esc));
+  setup.push_back(q::key(K::F4));
+  run_browse(st, 1, setup, {{q::chr('a')}, keys({K::Backspace})});
+}
 
 // Cases that move through the file run a fixed number of steps, fewer than the smaller file
 // has pages (or names), so that no step lands at the end of the list, where a key costs less.
@@ -243,5 +250,6 @@ BROWSE_CASE(BM_Search_FirstPageRare)->Iterations(20);
 BROWSE_CASE(BM_Search_FirstPageCommon)->Iterations(20);
 BROWSE_CASE(BM_Search_FirstPageTwoWords)->Iterations(20);
 BROWSE_CASE(BM_Search_PgDn)->Iterations(150);
+BROWSE_CASE(BM_Search_TypeInTheLine)->Iterations(400);
 
 }  // namespace

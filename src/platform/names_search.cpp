@@ -78,10 +78,11 @@ std::string rows_sql(const char* where) {
   return "SELECT id, " + name_columns() + " FROM names " + where;
 }
 
-// A connection of the image's own. Read-only: the image never writes.
+// A connection of the image's own. Read-only: the image never writes. One thread at a
+// time uses it, so it goes without SQLite's locking of every call (a fifth of a load).
 sql::Db open_reader(const std::filesystem::path& file, std::string& error) {
   sqlite3* h = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+  const int rc = sqlite3_open_v2(file.c_str(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   sql::Db db(h);
   if (rc != SQLITE_OK) {
     error = sql::error_text(db.get(), rc);
@@ -197,7 +198,11 @@ struct NamesSearch::Load {
     sql::Stmt st = sql::prepare(db.get(), rows_sql("WHERE id > ?1 ORDER BY id LIMIT ?2"));
     if (!st) return fail(db.get(), why);
     std::array<KeyList, 2> keys;
-    img.text.reserve(size_t(total) * 100);
+    // Room for the names counted now and a few more; a name's text is about 100 bytes.
+    const size_t room = size_t(std::max<int64_t>(total, 0)) * 17 / 16 + 64;
+    img.text.reserve(room * 100);
+    img.id.reserve(room);
+    img.start.reserve(room + 1);
     NameRec r;
     int64_t after = INT64_MIN;
     for (int got = kLoadChunk; got == kLoadChunk && !stop;) {
@@ -221,9 +226,21 @@ struct NamesSearch::Load {
       read += got;
     }
     if (stop) return false;
+    keep_room(img.text);
     img.count_bytes(0, img.text.size(), 1);
     for (int o = 0; o < 2; ++o) keys[o].rank(img, o);
     return true;
+  }
+
+  // A text that outgrew its first guess doubled; keeping the double would cost another
+  // hundred megabytes at a million names. A sixteenth to spare takes the edits of a long run.
+  static void keep_room(std::string& text) {
+    const size_t want = text.size() + text.size() / 16 + 4096;
+    if (text.capacity() <= want + want / 8) return;
+    std::string kept;
+    kept.reserve(want);
+    kept.assign(text);
+    text.swap(kept);
   }
 
   static bool fail(sqlite3* db, std::string& why) {
@@ -231,8 +248,10 @@ struct NamesSearch::Load {
     return false;
   }
 
-  // Every slot's key in one order, sorted once into the ranks. Sorting by the first eight
-  // key bytes as one number settles nearly every comparison without touching the keys.
+  // Every slot's key in one order, sorted once into the ranks. Sorting by the first 24 key
+  // bytes as three numbers settles nearly every comparison without touching the keys: a name
+  // key fits whole, and fewer bytes leave every name of a common last name (or of one ZIP)
+  // to the comparison of the keys.
   struct KeyList {
     std::string bytes;
     std::vector<uint32_t> end;
@@ -246,19 +265,23 @@ struct NamesSearch::Load {
     }
     void rank(SearchImage& img, int o) {
       struct Item {
-        uint64_t prefix;
+        std::array<uint64_t, 3> prefix;
         uint32_t slot;
+      };
+      auto bytes_at = [](std::string_view k, size_t from) {
+        uint64_t p = 0;
+        for (size_t i = from; i < from + 8; ++i) p = p << 8 | (i < k.size() ? uint8_t(k[i]) : 0);
+        return p;
       };
       const uint32_t n = img.slots();
       std::vector<Item> items(n);
       for (uint32_t s = 0; s < n; ++s) {
-        std::string_view k = key(s);
-        uint64_t p = 0;
-        for (size_t i = 0; i < 8; ++i) p = p << 8 | (i < k.size() ? uint8_t(k[i]) : 0);
-        items[s] = {p, s};
+        const std::string_view k = key(s);
+        items[s] = {{bytes_at(k, 0), bytes_at(k, 8), bytes_at(k, 16)}, s};
       }
       std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        for (size_t i = 0; i < 3; ++i)
+          if (a.prefix[i] != b.prefix[i]) return a.prefix[i] < b.prefix[i];
         return before(key(a.slot), img.id[a.slot], key(b.slot), img.id[b.slot]);
       });
       img.at_rank[o].resize(n);
