@@ -166,7 +166,9 @@ struct SearchImage {
 // A load running in the background.
 struct NamesSearch::Load {
   std::filesystem::path file;
-  int64_t total = 0;
+  // How far the load got: the highest record number on file when it began, and the last
+  // record read.
+  std::atomic<int64_t> last_id{0};
   std::atomic<int64_t> read{0};
   std::atomic<bool> stop{false};
   std::mutex m;
@@ -192,14 +194,30 @@ struct NamesSearch::Load {
     cv.notify_all();
   }
 
+  // While another program holds the file the load waits, up to a minute, but stops at once
+  // when it is no longer wanted.
+  static int busy(void* load, int tries) {
+    if (static_cast<Load*>(load)->stop || tries >= 6000) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return 1;
+  }
+
   bool read_all(SearchImage& img, std::string& why) {
     sql::Db db = open_reader(file, why);
     if (!db) return false;
+    sqlite3_busy_handler(db.get(), busy, this);
     sql::Stmt st = sql::prepare(db.get(), rows_sql("WHERE id > ?1 ORDER BY id LIMIT ?2"));
-    if (!st) return fail(db.get(), why);
+    sql::Stmt highest = sql::prepare(db.get(), "SELECT max(id) FROM names");
+    if (!st || !highest) return fail(db.get(), why);
+    {
+      sql::Use u(highest.get());
+      if (sqlite3_step(u.get()) != SQLITE_ROW) return fail(db.get(), why);
+      last_id = sqlite3_column_int64(u.get(), 0);
+    }
     std::array<KeyList, 2> keys;
-    // Room for the names counted now and a few more; a name's text is about 100 bytes.
-    const size_t room = size_t(std::max<int64_t>(total, 0)) * 17 / 16 + 64;
+    // Room for the names there are now (fewer than the highest number, after deletes) and a
+    // few more; a name's text is about 100 bytes.
+    const size_t room = size_t(std::max<int64_t>(last_id, 0)) * 17 / 16 + 64;
     img.text.reserve(room * 100);
     img.id.reserve(room);
     img.start.reserve(room + 1);
@@ -223,7 +241,7 @@ struct NamesSearch::Load {
         why = "too many names to search";
         return false;
       }
-      read += got;
+      read = std::max<int64_t>(after, 0);
     }
     if (stop) return false;
     keep_room(img.text);
@@ -350,7 +368,6 @@ void NamesSearch::start_loading() {
   error_.clear();
   load_ = std::make_unique<Load>();
   load_->file = file_;
-  load_->total = store_.count();
   load_->thread = std::thread([l = load_.get()] { l->run(); });
 }
 
@@ -358,8 +375,9 @@ int NamesSearch::wait(int ms) {
   if (!load_) return 100;
   std::unique_lock<std::mutex> lock(load_->m);
   load_->cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return load_->done; });
-  if (load_->done || load_->total <= 0) return 100;
-  return int(std::min<int64_t>(99, load_->read * 100 / load_->total));
+  if (load_->done) return 100;
+  if (load_->last_id <= 0) return 0;
+  return int(std::min<int64_t>(99, load_->read * 100 / load_->last_id));
 }
 
 bool NamesSearch::ready() {
