@@ -14,7 +14,7 @@ enum class K : uint8_t {
   ShiftEsc,    // "Shift<Esc>" Quit; Ctrl+Q too
   ShiftEnter,  // "Shift<Enter>" Update; Ctrl+S too
   CtrlF,       // search (F4 too)
-  Resize,      // the terminal changed size (never reaches a screen's logic)
+  Redraw,      // Ctrl+L: the terminal repaints the whole screen (never reaches a screen's logic)
   Unmappable,  // a typed character code page 437 lacks; the terminal beeps and drops it
 };
 
