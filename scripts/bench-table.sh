@@ -50,5 +50,20 @@ for b in data["benchmarks"]:
     if "syscalls_per_PgDn" in b:
         print(f"\nSystem calls per PgDn in the browse, real program, 1,000,000 names (strace -c): "
               f"{b['syscalls_per_PgDn']:.0f}")
+# Each job beside its partner in the same run, at 1,000,000 names, with the ratio it must keep.
+partners = [
+    ("BM_Export", "BM_PlainCExport", 1.1),
+    ("BM_MailMerge", "BM_PlainCExport", 1.1),
+    ("BM_ExportCommand", "BM_SqliteCsvInNameOrder", 1.2),
+    ("BM_ExportCommand", "BM_PlainCExport", 1.1),
+    ("BM_ImportVcard", "BM_Import", 1.5),
+]
+print()
+print("| job | partner | ratio (goal) |")
+print("|---|---|---|")
+for job, partner, goal in partners:
+    a, b = rows.get(job, {}).get("1000000"), rows.get(partner, {}).get("1000000")
+    ratio = f"{a / b:.2f}" if a and b else "-"
+    print(f"| {job} | {partner} | {ratio} ({goal}) |")
 PY
 rm -f "$out"
