@@ -40,6 +40,11 @@ struct NamesStore::Impl : NamesTable {
   std::string key;  // boundary when pos == At
   int64_t id = 0;
   int64_t last = 0;  // record last read or written
+  std::function<void(int64_t)> observer;
+
+  void written(int64_t rid) const {
+    if (observer) observer(rid);
+  }
 
   // [order][step]: full rows for reading, (id, key) only for skip and the end tests.
   std::array<std::array<sql::Stmt, kSteps>, 2> full, keys;
@@ -209,6 +214,7 @@ bool NamesStore::add(const NameRec& buf) {
   int64_t rid = 0;
   if (!d.insert(r, rid)) return false;
   d.stand(rid, key_of(r, d.order));
+  d.written(rid);
   return true;
 }
 
@@ -220,6 +226,7 @@ bool NamesStore::put(const NameRec& buf) {
   r.normalise();
   if (!d.update(d.last, r)) return false;
   d.stand(d.last, key_of(r, d.order));
+  d.written(d.last);
   return true;
 }
 
@@ -228,6 +235,7 @@ bool NamesStore::del() {
   d.error.clear();
   if (!d.ready() || !d.have_last("delete")) return false;
   if (!d.remove(d.last)) return false;
+  d.written(d.last);
   // The boundary stays where the record was: next() reads the record after it.
   d.last = 0;
   return true;
@@ -238,6 +246,8 @@ int64_t NamesStore::count() const { return d_->count(); }
 const std::string& NamesStore::error() const { return d_->error; }
 
 void NamesStore::set_busy_timeout(int ms) { d_->set_busy_timeout(ms); }
+
+void NamesStore::set_observer(std::function<void(int64_t)> written) { d_->observer = std::move(written); }
 
 // Inside another transaction (a batch, or a run already going) the reads are part of it.
 NamesStore::ReadRun::ReadRun(NamesStore& s) : s_(s) {
