@@ -90,6 +90,11 @@ std::time_t creation_time(const char* source_date_epoch, std::time_t now) {
   return std::time_t(seconds);
 }
 
+void release_pdf_caches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
 PdfDocument::PdfDocument(const Nudge& nudge, std::time_t created)
     : cairo_(std::make_unique<Cairo>()),
       scale_(nudge.scale_percent / 100.0 / kUnitsPerPoint),

@@ -32,6 +32,11 @@ struct Nudge {
 // so the same job makes the same bytes, else `now`.
 std::time_t creation_time(const char* source_date_epoch, std::time_t now);
 
+// Frees what cairo and fontconfig keep for the life of the process (fonts, the font
+// configuration), so that a leak checker finds nothing left. Once, at the end, when no PDF
+// is being made.
+void release_pdf_caches();
+
 class PdfDocument {
  public:
   // Throws PdfError when no font has every code page 437 character.

@@ -20,6 +20,12 @@
 namespace q {
 namespace {
 
+// The fonts cairo and fontconfig keep are let go after the last test, for the leak checker.
+class FontCaches : public testing::Environment {
+  void TearDown() override { release_pdf_caches(); }
+};
+const testing::Environment* const kFontCaches = testing::AddGlobalTestEnvironment(new FontCaches);
+
 constexpr std::time_t kCreated = 1700000000;  // 2023-11-14 22:13:20 UTC
 
 // 6 by 3 inches, the grid at the corner.
