@@ -78,6 +78,7 @@ struct PdfDocument::Cairo {
     if (surface) cairo_surface_destroy(surface);
     if (face) cairo_font_face_destroy(face);
   }
+  void take_font();
   void show_run();
 };
 
@@ -100,6 +101,7 @@ PdfDocument::PdfDocument(const Nudge& nudge, std::time_t created)
       scale_(nudge.scale_percent / 100.0 / kUnitsPerPoint),
       right_(nudge.right_mm * 72 / 25.4),
       down_(nudge.down_mm * 72 / 25.4) {
+  if (nudge.scale_percent < 1) throw PdfError("PDF: a scale of " + std::to_string(nudge.scale_percent) + "%");
   Cairo& c = *cairo_;
   c.face = monospace_face();
   // The page size is set for each page as it is drawn.
@@ -108,34 +110,38 @@ PdfDocument::PdfDocument(const Nudge& nudge, std::time_t created)
   check();
   cairo_pdf_surface_set_metadata(c.surface, CAIRO_PDF_METADATA_CREATOR, "QUILLORY");
   cairo_pdf_surface_set_metadata(c.surface, CAIRO_PDF_METADATA_CREATE_DATE, iso_date(created).c_str());
+  c.take_font();
+  check();
+  cairo_set_source_rgb(c.cr, 0, 0, 0);
+}
 
-  // Every character is placed by us, so the font's advances are taken unrounded.
+// Every character is placed by us, so the font's advances are taken unrounded. A byte whose
+// character the font lacks would print as an empty box: the font is refused instead.
+void PdfDocument::Cairo::take_font() {
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_set_font_face(c.cr, c.face);
-  cairo_set_font_options(c.cr, options);
-  cairo_set_font_size(c.cr, 1);
+  cairo_set_font_face(cr, face);
+  cairo_set_font_options(cr, options);
+  cairo_set_font_size(cr, 1);
   cairo_font_options_destroy(options);
-  cairo_scaled_font_t* font = cairo_get_scaled_font(c.cr);
+  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
   for (int b = 33; b < 255; ++b) {
-    append_utf8(c.utf8[size_t(b)], cp437_to_unicode(uint8_t(b)));
+    std::string& ch = utf8[size_t(b)];
+    append_utf8(ch, cp437_to_unicode(uint8_t(b)));
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
-    const std::string& ch = c.utf8[size_t(b)];
     cairo_scaled_font_text_to_glyphs(font, 0, 0, ch.data(), int(ch.size()), &glyphs, &count,
                                      nullptr, nullptr, nullptr);
-    const unsigned long index = count == 1 ? glyphs[0].index : 0;
+    glyph[size_t(b)] = count == 1 ? glyphs[0].index : 0;
     cairo_glyph_free(glyphs);
-    if (index == 0) throw PdfError(no_font("the font has no " + ch));
-    c.glyph[size_t(b)] = index;
+    if (glyph[size_t(b)] == 0)
+      throw PdfError(no_font("the font has no character " + std::to_string(b) + " of code page 437"));
   }
-  check();
   cairo_text_extents_t m;
-  cairo_glyph_t em{c.glyph['M'], 0, 0};
+  cairo_glyph_t em{glyph['M'], 0, 0};
   cairo_scaled_font_glyph_extents(font, &em, 1, &m);
-  c.advance = m.x_advance;
-  cairo_set_source_rgb(c.cr, 0, 0, 0);
+  advance = m.x_advance;
 }
 
 // Left unfinished (the job was abandoned), cairo still ends the document, into a buffer

@@ -25,7 +25,7 @@ struct PdfError : std::runtime_error {
 struct Nudge {
   double right_mm = 0;
   double down_mm = 0;
-  int scale_percent = 100;  // more than 0
+  int scale_percent = 100;
 };
 
 // The creation date a document carries: SOURCE_DATE_EPOCH when it holds a number of seconds,
@@ -39,7 +39,8 @@ void release_pdf_caches();
 
 class PdfDocument {
  public:
-  // Throws PdfError when no font has every code page 437 character.
+  // Throws PdfError when no font has every code page 437 character, or the scale is not
+  // above 0.
   PdfDocument(const Nudge& nudge, std::time_t created);
   ~PdfDocument();
   PdfDocument(const PdfDocument&) = delete;

@@ -156,6 +156,11 @@ TEST(CreationTime, TakesSourceDateEpochWhenItIsANumberOfSeconds) {
   EXPECT_EQ(creation_time(" 1", 5), 5);
 }
 
+TEST(PdfDocument, RefusesAScaleThatIsNotAboveZero) {
+  EXPECT_THROW(PdfDocument({0, 0, 0}, kCreated), PdfError);
+  EXPECT_THROW(PdfDocument({0, 0, -50}, kCreated), PdfError);
+}
+
 // A document is handed over page by page: nothing of a page is held back once it is drawn.
 TEST(PdfDocument, HandsOverEachPageAsItIsDrawn) {
   PdfDocument doc({}, kCreated);
@@ -168,6 +173,34 @@ TEST(PdfDocument, HandsOverEachPageAsItIsDrawn) {
   doc.finish();
   EXPECT_NE(doc.take().find("%%EOF"), std::string::npos);
   EXPECT_EQ(doc.pages(), 5);
+}
+
+// The pages are drawn on a thread of their own; what comes out is the same as if they were
+// drawn as the bytes came, however the bytes are cut.
+TEST(PdfPrinter, MakesTheSameDocumentWhateverPiecesItIsFedIn) {
+  std::string job;
+  for (int i = 0; i < 300; ++i) job += "\x1b(s16.66HName " + std::to_string(i) + "\r\n" + (i % 50 ? "" : "\f");
+  PdfPrinter piecemeal(kSmall, {}, kCreated);
+  std::string pdf;
+  for (size_t at = 0; at < job.size(); at += 5) {
+    piecemeal.feed(std::string_view(job).substr(at, 5));
+    pdf += piecemeal.take();
+  }
+  piecemeal.finish();
+  pdf += piecemeal.take();
+  EXPECT_EQ(pdf, render(job));
+  int pages = 0;
+  LaserPages count(kSmall, [&](const Page&) { ++pages; });
+  count.feed(job);
+  count.finish();
+  EXPECT_EQ(piecemeal.pages(), pages);
+}
+
+// A job stopped half-way (the program is ending) leaves nothing running.
+TEST(PdfPrinter, LetsAnUnfinishedJobGo) {
+  const std::string line = "Name and address\r\n";
+  PdfPrinter printer(kSmall, {}, kCreated);
+  for (int i = 0; i < 40000; ++i) printer.feed(line);  // more than is ever queued
 }
 
 // The ink's bounding box on the page rendered at 254 dots per inch, 10 dots a millimetre.
