@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct PaperCase {
   const char* file;      // the papersize file's text, or null when there is none
   const char* paper;
 };
+
+void PrintTo(const PaperCase& c, std::ostream* os) {
+  *os << "PAPERSIZE " << (c.variable ? c.variable : "(not set)") << ", file "
+      << (c.file ? c.file : "(none)");
+}
 
 class SystemPaperTest : public testing::TestWithParam<PaperCase> {};
 
