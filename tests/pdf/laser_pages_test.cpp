@@ -76,10 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
              "\f\f   \r\n\fA\f\f\r\n  \f", "[57600x28800] A@0,0/720,1200"},
         Case{"a job without ink still gives one blank page", kPlain, ESC + "&l1O  \r\f",
              "[28800x57600]"},
-        Case{"a line that would reach the bottom margin starts the next page",
-             {8 * kInch, 4 * kLine, 0, 600, 1200}, "A\r\nB\r\nC\r\nD",
-             "[57600x4800] A@0,600/720,1200 B@0,1800/720,1200 [57600x4800] C@0,600/720,1200 "
-             "D@0,1800/720,1200"},
+        Case{"a line that would reach into the bottom margin starts the next page; one that "
+             "ends at it does not",
+             {8 * kInch, 4 * kLine, 0, 600, 600}, "A\r\nB\r\nC\r\nD",
+             "[57600x4800] A@0,600/720,1200 B@0,1800/720,1200 C@0,3000/720,1200 [57600x4800] "
+             "D@0,600/720,1200"},
         Case{"landscape swaps the page's sides; a turn ejects what is printed", kPlain,
              "A" + ESC + "&l1OB" + ESC + "&l0O",
              "[57600x28800] A@0,0/720,1200 [28800x57600] B@0,0/720,1200"},
