@@ -108,7 +108,7 @@ void LaserPages::parameter(uint8_t b) {
 void LaserPages::run(uint8_t letter) {
   const double v = number(value_);
   if (letter == 'W') {  // binary data follows (a font, a raster): skipped whole
-    if (v >= 1) {
+    if (v >= 1 && v <= 1e9) {
       data_left_ = std::lround(v);
       state_ = State::Data;
     }

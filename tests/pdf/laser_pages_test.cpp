@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
              kPlain, ESC + "E" + ESC + "(10U" + ESC + "*b3WXYZA" + ESC + "&k2G" + "B",
              "[57600x28800] A@0,0/720,1200 B@720,0/720,1200"},
         Case{"values a printer would refuse change nothing", kPlain,
-             ESC + "(s0H" + ESC + "&l-6D" + ESC + "&l7OA\r\nB",
+             ESC + "(s0H" + ESC + "&l-6D" + ESC + "&l7O" + ESC + "*b99999999999999999999WA\r\nB",
              "[57600x28800] A@0,0/720,1200 B@0,1200/720,1200"},
         Case{"ESC before a control byte is no sequence: the control byte still acts", kPlain,
              "A" + ESC + "\r" + "B" + ESC + "&l\nC",
