@@ -5,8 +5,10 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -91,6 +93,8 @@ std::time_t creation_time(const char* source_date_epoch, std::time_t now) {
   return std::time_t(seconds);
 }
 
+std::time_t creation_time() { return creation_time(std::getenv("SOURCE_DATE_EPOCH"), std::time(nullptr)); }
+
 void release_pdf_caches() {
   cairo_debug_reset_static_data();
   FcFini();
@@ -149,12 +153,48 @@ void PdfDocument::Cairo::take_font() {
 PdfDocument::~PdfDocument() = default;
 
 void PdfDocument::add(const Page& page) {
+  start(page);
+  draw_glyphs(page);
+  end();
+}
+
+void PdfDocument::add_with_grid(const Page& page, int step) {
+  start(page);
+  draw_grid(page, step);
+  draw_glyphs(page);
+  end();
+}
+
+void PdfDocument::start(const Page& page) {
   Cairo& c = *cairo_;
-  const double width = page.width / kUnitsPerPoint, height = page.height / kUnitsPerPoint;
-  cairo_pdf_surface_set_size(c.surface, width, height);
+  cairo_pdf_surface_set_size(c.surface, page.width / kUnitsPerPoint, page.height / kUnitsPerPoint);
   cairo_identity_matrix(c.cr);
   cairo_translate(c.cr, right_, down_);
   cairo_scale(c.cr, scale_, scale_);
+}
+
+void PdfDocument::draw_grid(const Page& page, int step) {
+  cairo_t* cr = cairo_->cr;
+  for (const bool heavy : {false, true}) {
+    cairo_set_line_width(cr, heavy ? 60 : 20);  // about 0.6 and 0.2 points
+    for (int n = 0; n * step <= std::max(page.width, page.height); ++n) {
+      if ((n % 5 == 0) != heavy) continue;
+      if (n * step <= page.width) {
+        cairo_move_to(cr, n * step, 0);
+        cairo_line_to(cr, n * step, page.height);
+      }
+      if (n * step <= page.height) {
+        cairo_move_to(cr, 0, n * step);
+        cairo_line_to(cr, page.width, n * step);
+      }
+    }
+    cairo_stroke(cr);
+  }
+}
+
+void PdfDocument::draw_glyphs(const Page& page) {
+  Cairo& c = *cairo_;
+  const double width = page.width / kUnitsPerPoint, height = page.height / kUnitsPerPoint;
   int pitch = 0;
   for (const Glyph& g : page.glyphs) {
     const double left = g.x * scale_ + right_, top = g.y * scale_ + down_;
@@ -172,7 +212,10 @@ void PdfDocument::add(const Page& page) {
     c.clusters.push_back({int(ch.size()), 1});
   }
   c.show_run();
-  cairo_show_page(c.cr);
+}
+
+void PdfDocument::end() {
+  cairo_show_page(cairo_->cr);
   check();
   ++pages_;
 }

@@ -31,6 +31,8 @@ struct Nudge {
 // The creation date a document carries: SOURCE_DATE_EPOCH when it holds a number of seconds,
 // so the same job makes the same bytes, else `now`.
 std::time_t creation_time(const char* source_date_epoch, std::time_t now);
+// The same from this process's environment and the system clock.
+std::time_t creation_time();
 
 // Frees what cairo and fontconfig keep for the life of the process (fonts, the font
 // configuration), so that a leak checker finds nothing left. Once, at the end, when no PDF
@@ -49,6 +51,9 @@ class PdfDocument {
   // Draws one page, the size the page gives. Ink the nudge moves wholly off the page is left
   // out. Throws PdfError when cairo fails.
   void add(const Page& page);
+  // The same over a grid of lines `step` apart across and down from the page's top-left
+  // corner, every fifth one heavier: a page to measure the nudge on.
+  void add_with_grid(const Page& page, int step);
   // Completes the document; add() no more. Throws PdfError when cairo fails.
   void finish();
   // The bytes of the document made since the last take().
@@ -57,6 +62,10 @@ class PdfDocument {
 
  private:
   struct Cairo;
+  void start(const Page& page);
+  void draw_grid(const Page& page, int step);
+  void draw_glyphs(const Page& page);
+  void end();
   void check() const;
 
   std::string out_;  // before cairo_: cairo writes into it to the end

@@ -76,7 +76,7 @@ TEST(PrintDevice, AFileIsCreatedOrReplacedAndNulTakesEverything) {
   EXPECT_TRUE(nul->finish(error));
 
   EXPECT_FALSE(devices.open(print_target("no/such/dir/X.TXT", dir.path()), error));
-  EXPECT_EQ(error, "no/such/dir/X.TXT: not found");
+  EXPECT_EQ(error, "no/such/dir/X.TXT: no such directory");
   EXPECT_FALSE(devices.open(print_target("", dir.path()), error));
 }
 
