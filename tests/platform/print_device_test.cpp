@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/stand_in_lp.h"
 #include "support/harness.h"
 
 namespace q {
@@ -118,43 +119,7 @@ TEST(PrintDevice, SerialLineThroughTheDataDirectorysLink) {
   ::close(master);
 }
 
-// A stand-in lp first on PATH for the life of the test.
-class StandInLp {
- public:
-  StandInLp() : old_path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    ::setenv("PATH", (bin().string() + ":" + old_path_).c_str(), 1);
-  }
-  ~StandInLp() { ::setenv("PATH", old_path_.c_str(), 1); }
-
-  // An lp that records its arguments and its input, says `message` on its error output and
-  // ends with `status`.
-  void install(int status, const std::string& message = "") {
-    const fs::path script = bin() / "lp";
-    std::ofstream f(script);
-    f << "#!/bin/sh\n"
-      << "printf '%s\\n' \"$@\" > '" << (dir_.path() / "args").string() << "'\n"
-      << "/bin/cat > '" << (dir_.path() / "input").string() << "'\n";
-    if (!message.empty()) f << "echo '" << message << "' >&2\n";
-    f << "exit " << status << "\n";
-    f.close();
-    fs::permissions(script, fs::perms::owner_all);
-  }
-  void remove() { fs::remove(bin() / "lp"); }
-  // PATH without the system's directories, so no other lp can be found.
-  void only_stand_in() { ::setenv("PATH", bin().c_str(), 1); }
-
-  bool ran() const { return fs::exists(dir_.path() / "args"); }
-  std::string args() const { return read_file(dir_.path() / "args"); }
-  std::string input() const { return read_file(dir_.path() / "input"); }
-
- private:
-  fs::path bin() const {
-    fs::create_directories(dir_.path() / "bin");
-    return dir_.path() / "bin";
-  }
-  TempDir dir_;
-  std::string old_path_;
-};
+using test::StandInLp;
 
 TEST(PrintDeviceLp, TheJobGoesToLpRawOnItsInputWhenItFinishes) {
   StandInLp lp;
