@@ -23,6 +23,7 @@
 #include "platform/stand_in_lp.h"
 #include "printing/book.h"
 #include "printing/envelope.h"
+#include "printing/grid_job.h"
 #include "printing/fixtures.h"
 #include "printing/labels.h"
 #include "printing/list_reports.h"
@@ -309,6 +310,25 @@ TEST_F(PdfDestinations, AFailedWriteKeepsTheOldFileWhole) {
   EXPECT_EQ(read_file(r.dir.path() / "OLD.PDF"), "the old document");
   expect_no_document(r.dir.path(), "OLD.PDF.");
   EXPECT_TRUE(r.kb.finished());
+}
+
+// The alignment grid: one page of the system's paper, numbered lines and the nudge it was
+// printed with, drawn with that nudge.
+TEST_F(PdfDestinations, TheAlignmentGridIsOnePageOfTheSystemPaper) {
+  Env a4("PAPERSIZE", "a4");
+  r.s->set.SET_DVNM = pad("GRID.PDF", 20);
+  PRT_GRID(*r.s, Nudge{2, -1.5, 100});
+  const fs::path file = r.dir.path() / "GRID.PDF";
+  const std::string info = tool("pdfinfo", file);
+  EXPECT_TRUE(std::regex_search(info, std::regex("\nPages: +1\n"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("\nPage size: +595.28 x 841.89 pts \\(A4\\)"))) << info;
+  const std::string text = tool("pdftotext -layout", file, "-");
+  EXPECT_NE(text.find("Printed with: right 2.0 mm, down -1.5 mm, scale 100%"), std::string::npos) << text;
+  EXPECT_NE(text.find("alignment grid, a4"), std::string::npos) << text;
+  // The numbers down the side stand 1 mm right of the 10 mm line, here moved 2 mm right.
+  const double mm = 72 / 25.4;
+  EXPECT_NEAR(word_corners(file)["50"].first, 11 * mm + 2 * mm, 0.05);
+  EXPECT_EQ(r.s->MEM_STATUS, pad("Printed to GRID.PDF, 1 page", 30));
 }
 
 }  // namespace
