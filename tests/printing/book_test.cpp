@@ -680,5 +680,23 @@ TEST(AddressBook, PageNumbersCentredOddColumnToTheLeft) {
             out.end());
 }
 
+// Control bytes in a name, its address, phones or notes (an imported file may hold them)
+// print as blanks: a form feed must not eject a sheet, nor an Esc change the printer's
+// settings, in the middle of the book.
+TEST(AddressBook, ControlBytesInTheNamesPrintAsBlanks) {
+  BookRig r;
+  r.s->set.SET_BKNOTES = "Y";
+  r.add({{.last = "Ring\x0c" "er", .first = "Bell\x07", .addr = "1 \x1b" "E St", .city = "Re\x0b" "no",
+          .home = "555\x0d" "1234", .notes = "Calls\x0c" "late\x1b"}});
+  const std::string clean_name_bytes = [&] {
+    BookRig plain;
+    plain.s->set.SET_BKNOTES = "Y";
+    plain.add({{.last = "Ring er", .first = "Bell ", .addr = "1  E St", .city = "Re no",
+                .home = "555 1234", .notes = "Calls late "}});
+    return plain.print();
+  }();
+  EXPECT_EQ(r.print(), clean_name_bytes);
+}
+
 }  // namespace
 }  // namespace q

@@ -101,6 +101,8 @@ struct JobCase {
   const char* page_size;  // of page 1, as pdfinfo gives it in points
 };
 
+void PrintTo(const JobCase& c, std::ostream* os) { *os << c.what; }
+
 // Three names in a data directory, the paper and the creation date fixed.
 class PdfRig : public testing::Test {
  protected:
