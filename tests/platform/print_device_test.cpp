@@ -119,6 +119,32 @@ TEST(PrintDevice, SerialLineThroughTheDataDirectorysLink) {
   ::close(master);
 }
 
+// A terminal as a file device would have the output written over the screen: refused with the
+// reason, by the names the screen goes by and by what the device is (a link to a terminal
+// under another name), and nothing is written to it. A serial port is a terminal too, but
+// it is named as COMn.
+TEST(PrintDevice, ATerminalIsRefused) {
+  TempDir dir;
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  fs::create_symlink(::ptsname(master), dir.path() / "SCREEN.TXT");
+  SystemPrintDevices devices;
+  for (const char* name : {"/dev/tty", "/dev/stdout", "/dev/stderr", "/dev/fd/2", "/proc/self/fd/1", "SCREEN.TXT"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    EXPECT_FALSE(devices.open(print_target(name, dir.path()), error));
+    EXPECT_EQ(error, std::string(name) + ": a terminal, not a printer");
+  }
+  char got[16];  // nothing reached the terminal (its other side was only opened to ask)
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  EXPECT_LE(::read(master, got, sizeof got), 0);
+  EXPECT_EQ(terminal_problem(dir.path()), "");
+  EXPECT_EQ(terminal_problem("/dev/null"), "");
+  ::close(master);
+}
+
 using test::StandInLp;
 
 TEST(PrintDeviceLp, TheJobGoesToLpRawOnItsInputWhenItFinishes) {
