@@ -90,14 +90,22 @@ TEST(PrintDevice, AWriteErrorSaysWhy) {
   EXPECT_EQ(error, "disk full");
 }
 
+// The master side of a new pseudo-terminal, its other side ready to open; -1 on failure.
+int pty_master() {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master >= 0 && (::grantpt(master) != 0 || ::unlockpt(master) != 0)) {
+    ::close(master);
+    return -1;
+  }
+  return master;
+}
+
 // COMn in the data directory stands for the port; the bytes reach it untranslated (a
 // terminal line would otherwise turn LF into CR LF).
 TEST(PrintDevice, SerialLineThroughTheDataDirectorysLink) {
   TempDir dir;
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int master = pty_master();
   ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
   fs::create_symlink(::ptsname(master), dir.path() / "COM2");
   SystemPrintDevices devices;
   std::string error;
@@ -125,10 +133,8 @@ TEST(PrintDevice, SerialLineThroughTheDataDirectorysLink) {
 // it is named as COMn.
 TEST(PrintDevice, ATerminalIsRefused) {
   TempDir dir;
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int master = pty_master();
   ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
   fs::create_symlink(::ptsname(master), dir.path() / "SCREEN.TXT");
   SystemPrintDevices devices;
   for (const char* name : {"/dev/tty", "/dev/stdout", "/dev/stderr", "/dev/fd/2", "/proc/self/fd/1", "SCREEN.TXT"}) {

@@ -31,10 +31,12 @@ struct FakeDevices : PrintDevices {
   int write_faults = 0;   // writes that stop half-way
   int finish_faults = 0;  // finishes that fail
   int finishes = 0;
+  int writes = 0;
 
   struct Device : PrintDevice {
     explicit Device(FakeDevices& d) : d(d) {}
     size_t write(std::string_view bytes, std::string& error) override {
+      ++d.writes;
       size_t n = bytes.size();
       if (d.write_faults > 0) {
         --d.write_faults;
@@ -259,6 +261,23 @@ TEST(PrintJobFaults, AWriteErrorOpensThePromptAndIgnoringDropsTheRest) {
   PrintJob ending(*r.s, Framing::Label, 20);
   ending.block({"x"});
   EXPECT_THROW(ending.flush(), EndProgram);
+}
+
+// A job's output reaches the device in writes of 64 KiB, not a write per line; the rest
+// when the job closes.
+TEST(PrintJob, OutputReachesTheDeviceInLargeWrites) {
+  Rig r;
+  FakeDevices dev;
+  r.s->print = &dev;
+  PrintJob job(*r.s, Framing::List, 0);
+  const std::string line(97, 'x');  // 100 bytes framed
+  for (int i = 0; i < 1000; ++i) job.block({line});
+  EXPECT_EQ(dev.writes, 1);
+  EXPECT_GE(dev.out.size(), 65536u);
+  EXPECT_LT(dev.out.size(), 65536u + 100);
+  job.close();
+  EXPECT_EQ(dev.writes, 2);
+  EXPECT_EQ(dev.out.size(), 100000u);
 }
 
 TEST(PrintJobFaults, RetryGoesOnWhereTheDeviceStopped) {
