@@ -1,7 +1,10 @@
 // Mailing labels, format 7, for 1,000,000 names printed to a file, beside merely reading the
 // same names in key order from the store as the job reads them, in the same run: formatting must not dominate, so
-// the labels should stay within 2 x the read. Compare the medians.
+// the labels should stay within 2 x the read. The same job on the PDF printer should stay
+// within 2 x the job to a file. Compare the medians.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
@@ -32,6 +35,7 @@ namespace {
 constexpr int64_t kNames = 1000000;
 constexpr int kRepetitions = 3;
 const char* const kOutput = "/tmp/qlabels.prn";  // the device name holds 20 characters
+const char* const kPdfOutput = "/tmp/qlabels.pdf";
 
 // The cached million names, the labels going where setup says.
 struct Run : q::bench::BenchSession {
@@ -52,16 +56,21 @@ uintmax_t expected_size() {
   return 2 * 21 + rows * (5 * 132 + 72) + (rows % 10 ? 3 : 0) + 21;
 }
 
-void BM_LabelsFormat7ToFile(benchmark::State& st) {
-  Run run;
-  q::Session& s = *run.s;
+// Format 7 labels of every name, on a printer type, to a file.
+void set_up_labels(q::Session& s, int printer_type, const char* device) {
   s.set.SET_CAT = " ";
   s.set.SET_SEQ = 1;
   s.set.SET_LABL = 7;
-  s.set.SET_PRTYPE = 2;
+  s.set.SET_PRTYPE = uint8_t(printer_type);
   // Replaced in place: assigning the padded name trips a false -Wrestrict warning in GCC 12.
-  s.set.SET_DVNM.replace(0, std::string::npos, q::pad(kOutput, 20));
+  s.set.SET_DVNM.replace(0, std::string::npos, q::pad(device, 20));
   s.MEM_PRTMODE = 2;
+}
+
+void BM_LabelsFormat7ToFile(benchmark::State& st) {
+  Run run;
+  q::Session& s = *run.s;
+  set_up_labels(s, 2, kOutput);
   for (auto _ : st) {
     st.SetIterationTime(seconds([&] { q::PRT_LBLS(s); }));
     std::error_code ec;
@@ -69,6 +78,24 @@ void BM_LabelsFormat7ToFile(benchmark::State& st) {
   }
   std::error_code ec;
   fs::remove(kOutput, ec);
+}
+
+// The same job on the PDF printer: every sheet drawn, to a PDF file. Within 2 x the job to a
+// plain file, and its memory flat (the peak resident size is reported beside it).
+void BM_LabelsFormat7ToPdf(benchmark::State& st) {
+  Run run;
+  q::Session& s = *run.s;
+  set_up_labels(s, 5, kPdfOutput);
+  for (auto _ : st) {
+    st.SetIterationTime(seconds([&] { q::PRT_LBLS(s); }));
+    std::error_code ec;
+    if (fs::file_size(kPdfOutput, ec) < 1000) st.SkipWithError("no PDF was written");
+  }
+  rusage use{};
+  ::getrusage(RUSAGE_SELF, &use);
+  st.counters["peak_rss_MB"] = double(use.ru_maxrss) / 1024;
+  std::error_code ec;
+  fs::remove(kPdfOutput, ec);
 }
 
 // The names the job prints, read as the job reads them, and nothing done with them.
@@ -89,5 +116,6 @@ void BM_ReadNamesInNameOrder(benchmark::State& st) {
   BENCHMARK(fn)->Iterations(1)->Repetitions(kRepetitions)->UseManualTime()->Unit(benchmark::kSecond)
 LABELS_CASE(BM_ReadNamesInNameOrder);
 LABELS_CASE(BM_LabelsFormat7ToFile);
+LABELS_CASE(BM_LabelsFormat7ToPdf);
 
 }  // namespace

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 needed=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev libgtest-dev
-        libbenchmark-dev clang libclang-rt-14-dev sqlite3)
+        libbenchmark-dev clang libclang-rt-14-dev sqlite3
+        libcairo2-dev fonts-dejavu-core poppler-utils)
 missing=()
 for p in "${needed[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -2,6 +2,7 @@
 #include "platform/print_device.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -44,6 +45,35 @@ class FdDevice : public PrintDevice {
  protected:
   Fd fd_;
 };
+
+// Why a file could not be opened for output: errno in words, except that a directory on its
+// path that isn't there is named as such ("no such directory", not "not found").
+std::string open_problem(const fs::path& file, int err) {
+  if (err == ENOENT || err == ENOTDIR) {
+    std::error_code ec;
+    const fs::path dir = file.parent_path();
+    if (!dir.empty() && !fs::is_directory(dir, ec)) return "no such directory";
+  }
+  return errno_text(err);
+}
+
+// The names the program's own screen goes by, wherever they lead at the moment.
+bool names_the_screen(const fs::path& file) {
+  const std::string p = file.lexically_normal().string();
+  for (const char* name : {"/dev/tty", "/dev/console", "/dev/stdin", "/dev/stdout", "/dev/stderr"})
+    if (p == name) return true;
+  for (const char* dir : {"/dev/fd/", "/proc/self/fd/", "/dev/pts/"})
+    if (p.starts_with(dir)) return true;
+  return p.starts_with("/dev/tty");  // tty1, ttyS0, ttyUSB0: terminals all
+}
+
+// A character device that answers as a terminal: opened only to ask, never written.
+bool is_terminal_device(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  Fd fd(::open(file.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  return fd && ::isatty(fd.get());
+}
 
 // A file or a serial line: closed at the end.
 class FileDevice : public FdDevice {
@@ -88,10 +118,54 @@ std::string first_line(int fd) {
   return trimmed(s);
 }
 
-// Starts `lp -o raw` with the spool file as its standard input, its standard output (the
-// request id) going nowhere and its messages into `messages`. Returns the process, or -1
-// with the reason in `error` when lp could not be started (not installed, say).
-pid_t start_lp(int spool, int messages, std::string& error) {
+// A PDF document under a temporary name in the directory of its file, given the file's name
+// once it is complete and on disk. Until then the file of that name, if any, is untouched;
+// left unfinished, the temporary file is removed.
+class NewFileDevice : public FdDevice {
+ public:
+  NewFileDevice(Fd fd, fs::path temporary, fs::path file)
+      : FdDevice(std::move(fd)), temporary_(std::move(temporary)), file_(std::move(file)) {}
+  ~NewFileDevice() override {
+    if (!named_) ::unlink(temporary_.c_str());
+  }
+  bool finish(std::string& error) override {
+    if (named_) return true;
+    if (fd_ && (::fsync(fd_.get()) != 0 || !fd_.close())) {
+      close_error_ = errno_text(errno);
+      fd_.reset();
+    }
+    // What a failed write-out lost can't be written again: asking again gives the same answer.
+    error = close_error_;
+    if (!error.empty()) return false;
+    if (::rename(temporary_.c_str(), file_.c_str()) != 0) {
+      error = errno_text(errno);
+      return false;
+    }
+    named_ = true;
+    return true;
+  }
+
+ private:
+  fs::path temporary_, file_;
+  std::string close_error_;
+  bool named_ = false;
+};
+
+// A new file beside `file` whose name no other file has: ".NAME.pid-n".
+Fd temporary_beside(const fs::path& file, fs::path& temporary) {
+  for (int n = 0;; ++n) {
+    temporary = file.parent_path() / ("." + file.filename().string() + "." +
+                                      std::to_string(::getpid()) + "-" + std::to_string(n));
+    Fd fd = create_file(temporary, Existing::Refuse);
+    if (fd || errno != EEXIST) return fd;
+  }
+}
+
+// Starts lp with the spool file as its standard input, its standard output (the request id)
+// going nowhere and its messages into `messages`: `lp -o raw` for the printer's own bytes,
+// plain `lp` for a PDF, which CUPS converts for whatever the queue is. Returns the process,
+// or -1 with the reason in `error` when lp could not be started (not installed, say).
+pid_t start_lp(int spool, bool pdf, int messages, std::string& error) {
   Fd devnull(::open("/dev/null", O_WRONLY | O_CLOEXEC));
   int report[2];  // the child writes errno here when lp can't be run; success closes it
   if (!devnull || ::pipe2(report, O_CLOEXEC) != 0) {
@@ -101,7 +175,9 @@ pid_t start_lp(int spool, int messages, std::string& error) {
   Fd report_in(report[0]), report_out(report[1]);
   ::lseek(spool, 0, SEEK_SET);
   char lp[] = "lp", opt[] = "-o", raw[] = "raw";
-  char* argv[] = {lp, opt, raw, nullptr};
+  char* raw_argv[] = {lp, opt, raw, nullptr};
+  char* pdf_argv[] = {lp, nullptr};
+  char** argv = pdf ? pdf_argv : raw_argv;
   const pid_t pid = ::fork();
   if (pid < 0) {
     error = "lp: " + errno_text(errno);
@@ -128,10 +204,10 @@ pid_t start_lp(int spool, int messages, std::string& error) {
 }
 
 // Hands the spooled job to lp and waits for it: only an exit status of 0 counts as sent.
-bool run_lp(int spool, std::string& error) {
+bool run_lp(int spool, bool pdf, std::string& error) {
   Fd messages = anonymous_file(error);
   if (!messages) return false;
-  const pid_t pid = start_lp(spool, messages.get(), error);
+  const pid_t pid = start_lp(spool, pdf, messages.get(), error);
   if (pid < 0) return false;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
@@ -145,18 +221,51 @@ bool run_lp(int spool, std::string& error) {
 // The system printer: the job collects in a spool file and goes to lp when it finishes.
 class LpDevice : public FdDevice {
  public:
-  using FdDevice::FdDevice;
-  bool finish(std::string& error) override { return run_lp(fd_.get(), error); }
+  LpDevice(Fd spool, bool pdf) : FdDevice(std::move(spool)), pdf_(pdf) {}
+  bool finish(std::string& error) override { return run_lp(fd_.get(), pdf_, error); }
+
+ private:
+  bool pdf_;
 };
+
+// A PDF for a file name: written under a temporary name, unless the name is a device (such
+// as /dev/full) or some other thing that is written as it stands. A link is followed, so the
+// finished document replaces the file it leads to, not the link.
+std::unique_ptr<PrintDevice> open_pdf_file(const PrintTarget& t, std::string& error) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(t.path, ec);
+  if (fs::is_directory(st)) {
+    error = t.name + ": " + errno_text(EISDIR);
+    return nullptr;
+  }
+  const fs::path file = fs::exists(st) ? fs::canonical(t.path, ec) : t.path;
+  if (fs::exists(st) && !fs::is_regular_file(st)) {
+    Fd fd = create_file(file, Existing::Replace);
+    if (!fd) error = t.name + ": " + open_problem(file, errno);
+    return fd ? std::make_unique<FileDevice>(std::move(fd)) : nullptr;
+  }
+  fs::path temporary;
+  Fd fd = temporary_beside(file, temporary);
+  if (!fd) {
+    error = t.name + ": " + open_problem(file, errno);
+    return nullptr;
+  }
+  return std::make_unique<NewFileDevice>(std::move(fd), std::move(temporary), file);
+}
 
 std::unique_ptr<PrintDevice> open_file(const PrintTarget& t, std::string& error) {
   if (t.path.empty()) {
     error = "no device name";
     return nullptr;
   }
+  if (std::string why = terminal_problem(t.path); !why.empty()) {
+    error = t.name + ": " + why;
+    return nullptr;
+  }
+  if (t.pdf) return open_pdf_file(t, error);
   Fd fd = create_file(t.path, Existing::Replace);
   if (!fd) {
-    error = t.name + ": " + errno_text(errno);
+    error = t.name + ": " + open_problem(t.path, errno);
     return nullptr;
   }
   return std::make_unique<FileDevice>(std::move(fd));
@@ -198,6 +307,15 @@ PrintTarget print_target(std::string_view device_name, const fs::path& data_dir)
 
 PrintTarget standard_printer() { return {DeviceKind::Printer, {}, "PRN"}; }
 
+bool names_console(std::string_view device_name) {
+  return device_word(trimmed(device_name)) == "CON";
+}
+
+std::string terminal_problem(const fs::path& file) {
+  if (names_the_screen(file) || is_terminal_device(file)) return "a terminal, not a printer";
+  return "";
+}
+
 std::unique_ptr<PrintDevice> SystemPrintDevices::open(const PrintTarget& t, std::string& error) {
   switch (t.kind) {
     case DeviceKind::File: return open_file(t, error);
@@ -206,7 +324,7 @@ std::unique_ptr<PrintDevice> SystemPrintDevices::open(const PrintTarget& t, std:
     case DeviceKind::Printer: {
       Fd spool = anonymous_file(error);
       if (!spool) return nullptr;
-      return std::make_unique<LpDevice>(std::move(spool));
+      return std::make_unique<LpDevice>(std::move(spool), t.pdf);
     }
   }
   return nullptr;

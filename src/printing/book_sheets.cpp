@@ -242,6 +242,7 @@ bool print_sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& windo
   Sheets sheets(s, pages, job, window);
   if (!sheets.print_side(mode.front)) return false;
   if (s.set.SET_BKBACK != "Y") return true;
+  job.flush();  // the front sides reach the printer before its paper is turned over
   window.status("Re-load paper for back sides");
   window.second("Press ENTER when done");
   s.scr.beep();

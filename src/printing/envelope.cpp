@@ -20,6 +20,7 @@ constexpr size_t kLineWidth = 79;
 constexpr size_t kWideLineWidth = 99;  // an address indented past column 46
 constexpr int kWideIndent = 46;
 constexpr size_t kBlockLines = 5;
+constexpr int kBlockWidth = 33;  // an address or return-address line
 
 // Where the two blocks of a piece stand: blank lines before the return address, the
 // return address (envelopes only), blank lines between, the address, blank lines after,
@@ -58,8 +59,7 @@ void add_return_address(std::vector<std::string>& lines, const SetupRec& set) {
   }
 }
 
-// The address block of the name in the buffer, indented SET_MARG. Control bytes in a name
-// print as blanks, as in every report.
+// The address block of the name in the buffer, indented SET_MARG.
 void add_address(std::vector<std::string>& lines, Session& s) {
   FMT_LABL(s);
   const size_t width = s.set.SET_MARG > kWideIndent ? kWideLineWidth : kLineWidth;
@@ -67,6 +67,14 @@ void add_address(std::vector<std::string>& lines, Session& s) {
     lines.emplace_back(width, ' ');
     put(lines.back(), s.set.SET_MARG, s.MEM_LINE[i]);
   }
+}
+
+// The paper of one piece: an envelope as high as its lines, as wide as its longest line
+// needs; a custom label the same.
+Stock piece_stock(const SetupRec& set, const Placement& p, bool custom_labels) {
+  if (custom_labels) return custom_label_stock(set.SET_HGHT, set.SET_MARG);
+  const int widest = std::max(set.SET_MARG, set.SET_RTIND) + kBlockWidth;
+  return envelope_stock(set.SET_HGHT, p.before, widest);
 }
 
 void print_piece(PrintJob& job, Session& s, const Placement& p) {
@@ -86,7 +94,7 @@ void ENVELOPE(Session& s) {
   s.MEM_NAMESTYLE = 1;
   const bool custom_labels = s.MEM_PRTMODE == 3;
   const Placement p = placement(s.set, custom_labels);
-  PrintJob job(s, Framing::Label, kControlWidth);
+  PrintJob job(s, Framing::Label, kControlWidth, piece_stock(s.set, p, custom_labels));
   if (!custom_labels)
     for (const std::string& code : envelope_start_codes(s.set)) job.control(code);
   if (s.MEM_PRTMODE == 1) {

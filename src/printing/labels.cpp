@@ -52,6 +52,11 @@ const Layout& layout_of(int format) {
   return kLayouts[size_t(format >= 1 && format <= 7 ? format - 1 : 1)];
 }
 
+// Laser labels come in sheets of the system's paper; the others on a continuous roll.
+Stock label_stock(int format) {
+  return layout_of(format).laser ? label_sheet_stock(system_paper()) : label_roll_stock(format);
+}
+
 using Label = std::array<std::string, kLabelLines>;
 using Row = std::array<Label, 3>;
 
@@ -70,7 +75,7 @@ Label identification(Session& s) {
 }
 
 // The five printed lines of a row in the format's layout, then a blank line as wide as
-// the narrowest layout's. Control bytes in a name print as blanks, as in every report.
+// the narrowest layout's.
 std::vector<std::string> row_lines(const Row& row, const Layout& layout) {
   std::vector<std::string> lines;
   lines.reserve(kLabelLines + 1);
@@ -123,7 +128,7 @@ int ask_copies(Session& s, Window& w) {
 // end codes. A stop still ejects the sheet and sends the end codes.
 void print_labels(Session& s, bool batch, const std::function<bool()>& take) {
   const Layout& layout = layout_of(s.set.SET_LABL);
-  PrintJob job(s, Framing::Label, kControlWidth);
+  PrintJob job(s, Framing::Label, kControlWidth, label_stock(s.set.SET_LABL));
   for (const std::string& code : label_start_codes(s.set)) job.control(code);
   Row row = blank_row();
   if (batch && !layout.laser) {

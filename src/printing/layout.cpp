@@ -23,10 +23,7 @@ std::string right_number(int n, size_t places) {
 
 void put(std::string& line, size_t column, std::string_view field) {
   if (line.size() < column + field.size()) line.resize(column + field.size(), ' ');
-  for (size_t i = 0; i < field.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(field[i]);
-    line[column + i] = c < 32 ? ' ' : char(c);
-  }
+  line.replace(column, field.size(), field);
 }
 
 void put_labelled(std::string& line, size_t label_column, std::string_view label,

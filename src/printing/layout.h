@@ -18,8 +18,6 @@ std::string long_date(const Now& now);
 std::string right_number(int n, size_t places);
 // Writes a field into a printed line at a column counted from 0. A line starts at its full
 // width, so fields never need to grow it; only a page number too big for its places runs on.
-// Control bytes in a field print as blanks: a stray Esc or form feed in imported notes must
-// not switch the printer's mode or eject a sheet in mid-page.
 void put(std::string& line, size_t column, std::string_view field);
 // Label and field, both only when the field is not blank ("Hm:" and the home phone).
 void put_labelled(std::string& line, size_t label_column, std::string_view label,

@@ -5,6 +5,8 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "names/names.h"
+#include "pdf/nudge_file.h"
+#include "pdf/pdf_device.h"
 #include "platform/keyboard.h"
 #include "platform/names_store.h"
 #include "platform/screen.h"
@@ -18,6 +20,16 @@ namespace {
 // Every list-report page ends with this one-line block, so each page ends with a form feed.
 const std::string kFooter{kLf, kCr, kFf, kCr, kCr};
 
+// Output goes to the device in writes of this size: one system call per 64 KiB, not per line.
+constexpr size_t kBufferBytes = 64 * 1024;
+
+// The text of a printed line. Control bytes in it print as blanks: a stray Esc, bell or form
+// feed in an imported name or note must not change the printer's settings or eject a sheet
+// in mid-page. Every line of every job passes here; the job's own control strings do not.
+void append_text(std::string& out, std::string_view line) {
+  for (const char c : line) out += static_cast<unsigned char>(c) < 32 ? ' ' : c;
+}
+
 // List framing. Each line of a block is its text followed by LF and CR, and the block ends
 // with one more CR. An empty line (one with no text at all; a line of blanks is text and is
 // sent at its width) adds only its LF: with nothing to print on it the carriage needs no
@@ -26,7 +38,7 @@ const std::string kFooter{kLf, kCr, kFf, kCr, kCr};
 std::string list_frame(const std::vector<std::string>& lines) {
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) {
-    out += lines[i];
+    append_text(out, lines[i]);
     out += kLf;
     const bool next_is_empty = i + 1 < lines.size() && lines[i + 1].empty();
     if (!next_is_empty) out += kCr;
@@ -38,7 +50,12 @@ std::string list_frame(const std::vector<std::string>& lines) {
 // Label framing: the line feed comes before the text, LF, CR, text, CR.
 std::string label_frame(const std::vector<std::string>& lines) {
   std::string out;
-  for (const std::string& line : lines) out += std::string{kLf, kCr} + line + kCr;
+  for (const std::string& line : lines) {
+    out += kLf;
+    out += kCr;
+    append_text(out, line);
+    out += kCr;
+  }
   return out;
 }
 
@@ -51,32 +68,58 @@ std::vector<std::string> custom_code(const std::string& typed) {
 
 }  // namespace
 
+PrintJob::PrintJob(Session& s, Framing framing, int control_width, const Stock& stock)
+    : PrintJob(s, framing, control_width, std::nullopt, stock) {}
+
 PrintJob::PrintJob(Session& s, Framing framing, int control_width)
-    : PrintJob(s, framing, control_width, std::nullopt) {}
+    : PrintJob(s, framing, control_width, sheet_stock(system_paper())) {}
 
-PrintJob::PrintJob(Session& s, PageFormat page) : PrintJob(s, Framing::List, 0, std::move(page)) {}
+PrintJob::PrintJob(Session& s, PageFormat page)
+    : PrintJob(s, Framing::List, 0, std::move(page), sheet_stock(system_paper())) {}
 
-PrintJob::PrintJob(Session& s, Framing framing, int control_width, std::optional<PageFormat> page)
+PrintJob::PrintJob(Session& s, Framing framing, int control_width, std::optional<PageFormat> page,
+                   const Stock& stock)
     : s_(s), framing_(framing), control_width_(control_width), page_(std::move(page)) {
-  open();
+  open(pdf_printer(s.set) ? &stock : nullptr, pdf_printer(s.set));
   if (page_) {
     s_.MEM_PAGENO = 0;
     start_page();
   }
 }
 
+PrintJob::PrintJob(Session& s, const MadePdf& made)
+    : s_(s), framing_(Framing::List), control_width_(0), made_pages_(made.pages) {
+  open(nullptr, true);
+  send(made.bytes);
+}
+
 // Left without close(): the program is ending, and whatever the device still holds back
 // (a printer job not yet handed to lp) goes nowhere.
 PrintJob::~PrintJob() = default;
 
-void PrintJob::open() {
+// Opens the device named in setup, or the standard printer when it can't be opened and the
+// user agrees. With a stock, the device gets the job's bytes drawn into PDF pages: the
+// drawing is made ready first, so a missing font is told before anything is opened.
+void PrintJob::open(const Stock* stock, bool pdf) {
+  std::unique_ptr<PdfPrinter> printer;
+  while (stock && !printer) {
+    try {
+      printer = std::make_unique<PdfPrinter>(*stock, read_nudge(s_.data_dir),
+                                             creation_time());
+    } catch (const PdfError& e) {
+      fault(e.what());
+      if (dropped_) return;
+    }
+  }
   PrintDevices& devices = *s_.print;
   target_ = print_target(s_.set.SET_DVNM, s_.data_dir);
+  target_.pdf = pdf;
   std::string error;
   device_ = devices.open(target_, error);
   if (!device_ && target_.kind != DeviceKind::Printer) {
+    if (!fall_back(error)) return;
     target_ = standard_printer();
-    fell_back_ = true;
+    target_.pdf = pdf;
     device_ = devices.open(target_, error);
   }
   while (!device_) {
@@ -84,14 +127,52 @@ void PrintJob::open() {
     if (dropped_) return;
     device_ = devices.open(target_, error);
   }
+  if (printer) {
+    auto drawn = std::make_unique<PdfDevice>(std::move(device_), std::move(printer));
+    pdf_ = drawn.get();
+    device_ = std::move(drawn);
+  }
+}
+
+// The device named in setup can't be opened: the user hears which and why, and chooses the
+// standard printer (Enter) or no printing at all (Esc).
+bool PrintJob::fall_back(const std::string& error) {
+  constexpr int rows = 8, cols = 58;
+  Window w(s_.scr, centred_top(rows), centred_left(cols), rows, cols, attr(WHITE, RED),
+           Border::Double);
+  w.put(2, 4, "The print device can't be opened:");
+  w.put(3, 4, cut("'" + error + "'", cols - 6));
+  w.put(5, 4, "Enter  Print on the printer (PRN) instead");
+  w.put(6, 4, "Esc    Don't print this job");
+  s_.scr.show_cursor(false);
+  for (;;) {
+    const Key k = s_.kbd.get();
+    if (k.code == K::Enter) {
+      fell_back_ = true;
+      return true;
+    }
+    if (k.code == K::Esc) {
+      not_opened_ = dropped_ = true;
+      return false;
+    }
+    s_.scr.beep();
+  }
 }
 
 void PrintJob::send(std::string_view bytes) {
-  while (!bytes.empty() && device_ && !dropped_) {
+  buffer_ += bytes;
+  if (buffer_.size() >= kBufferBytes) flush();
+}
+
+// What the device did not take is offered again after each Retry; Ignore lets it go.
+void PrintJob::flush() {
+  std::string_view rest = buffer_;
+  while (!rest.empty() && device_ && !dropped_) {
     std::string error;
-    bytes.remove_prefix(device_->write(bytes, error));
-    if (!bytes.empty()) fault(error);
+    rest.remove_prefix(device_->write(rest, error));
+    if (!rest.empty()) fault(error);
   }
+  buffer_.clear();
 }
 
 // The device failed. Retry offers the same bytes again; Ignore lets the rest of the job go
@@ -162,6 +243,7 @@ bool PrintJob::stopped() {
 void PrintJob::close() {
   if (closed_) return;
   if (page_) finish_page();
+  flush();
   std::string error;
   while (device_ && !dropped_ && !device_->finish(error)) fault(error);
   device_.reset();
@@ -175,20 +257,50 @@ void PrintJob::close() {
   set_status(s_, where_it_went());
 }
 
+namespace {
+
+constexpr size_t kStatusWidth = 30;
+
+// A PDF's status names its pages: the full text when it fits the status line, else the
+// brief one, which keeps the count.
+std::string with_pages(const std::string& full, const std::string& brief, int pages) {
+  const std::string count = ", " + std::to_string(pages) + (pages == 1 ? " page" : " pages");
+  return full.size() + count.size() <= kStatusWidth ? full + count : brief + count;
+}
+
+}  // namespace
+
 // The status line after a job: where the output went, and never "printed" when it was not.
 std::string PrintJob::where_it_went() const {
-  if (dropped_) return "Fault ignored: rest discarded";
-  if (fell_back_) return "Not opened: sent to printer";
+  const bool pdf = target_.pdf;
+  if (not_opened_) return "Not printed: device not opened";
+  if (dropped_) {
+    if (!pdf) return "Fault ignored: rest discarded";
+    return target_.kind == DeviceKind::File ? "Fault ignored: no PDF written" : "Fault ignored: PDF incomplete";
+  }
+  const int pages = pdf_ ? pdf_->pages() : made_pages_;
+  if (fell_back_)
+    return pdf ? with_pages("Sent to " + target_.name + " instead", "Sent to " + target_.name, pages)
+               : "Not opened: sent to printer";
   switch (target_.kind) {
-    case DeviceKind::File: return "Printed to " + target_.name;
-    case DeviceKind::Printer: return "Sent to printer (" + target_.name + ")";
-    case DeviceKind::Serial: return "Sent to " + target_.name;
-    case DeviceKind::Nul: return "Output discarded (NUL)";
+    case DeviceKind::File:
+      return pdf ? with_pages("Printed to " + target_.name, "Printed to file", pages)
+                 : "Printed to " + target_.name;
+    case DeviceKind::Printer:
+      return pdf ? with_pages("Sent to " + target_.name, "Sent to printer", pages)
+                 : "Sent to printer (" + target_.name + ")";
+    case DeviceKind::Serial:
+      return pdf ? with_pages("Sent to " + target_.name, "Sent", pages) : "Sent to " + target_.name;
+    case DeviceKind::Nul:
+      return pdf ? with_pages("Discarded (NUL)", "Discarded", pages) : "Output discarded (NUL)";
   }
   return "";
 }
 
+bool pdf_printer(const SetupRec& set) { return set.SET_PRTYPE == kPdfPrinter; }
+
 int printer_type(const SetupRec& set) {
+  if (pdf_printer(set)) return 2;
   return set.SET_PRTYPE >= 1 && set.SET_PRTYPE <= 4 ? set.SET_PRTYPE : 3;
 }
 
@@ -199,6 +311,7 @@ std::vector<std::string> label_start_codes(const SetupRec& set) {
   if (!compressed && !laser) return {};
   if (type == 4) return custom_code(set.SET_CODECOMP);
   if (laser) return {esc("(s16.66H"), esc("&l6D")};
+  if (pdf_printer(set)) return {esc("(s16.66H")};
   if (type == 1) return {std::string{kEsc, kSi}};
   if (type == 3) return {std::string(1, kSi)};
   return {};
@@ -206,7 +319,8 @@ std::vector<std::string> label_start_codes(const SetupRec& set) {
 
 std::vector<std::string> label_end_codes(const SetupRec& set) {
   if (printer_type(set) == 4) return {};
-  if (set.SET_LABL == 1 || set.SET_LABL == 6) return {std::string(1, kDc2)};
+  if (set.SET_LABL == 1 || set.SET_LABL == 6)
+    return {pdf_printer(set) ? esc("(s10H") : std::string(1, kDc2)};
   if (set.SET_LABL == 7) return {esc("(s10H")};
   return {};
 }

@@ -9,6 +9,10 @@
 //   job.close();                                 // also after a stop
 // close() finishes the last page, completes the output and tells MEM_STATUS where it went.
 // A job that is left by an exception (the program is ending) releases the device unfinished.
+//
+// Output collects in a buffer that goes to the device in writes of tens of kilobytes, when
+// the job asks (flush) and when it closes. On the PDF printer (type 5) the job runs as for
+// the LaserJet, and its bytes are drawn into pages on the stock the job names.
 #pragma once
 #include <functional>
 #include <memory>
@@ -17,9 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/stock.h"
 #include "platform/print_device.h"
 
 namespace q {
+
+class PdfDevice;
 
 struct Session;
 struct SetupRec;
@@ -35,13 +42,25 @@ struct PageFormat {
   std::function<std::vector<std::string>()> header;
 };
 
+// A document made as PDF already (the alignment grid), with its page count.
+struct MadePdf {
+  std::string bytes;
+  int pages = 0;
+};
+
 class PrintJob {
  public:
   // Opens the device for a job of labels, envelopes, rolodex cards or the address book.
-  // `control_width` is the width control strings are padded to (20 or 11).
+  // `control_width` is the width control strings are padded to (20 or 11); `stock` is the
+  // paper the job prints on, for the PDF printer's pages.
+  PrintJob(Session& s, Framing framing, int control_width, const Stock& stock);
+  // The same on a sheet of the system's paper (the address book).
   PrintJob(Session& s, Framing framing, int control_width);
   // Opens the device for a list report, sets MEM_PAGENO to 0 and prints the first header.
+  // Reports print on the system's paper.
   PrintJob(Session& s, PageFormat page);
+  // Opens the device for a PDF document and sends it; close() completes it.
+  PrintJob(Session& s, const MadePdf& made);
   ~PrintJob();
   PrintJob(const PrintJob&) = delete;
   PrintJob& operator=(const PrintJob&) = delete;
@@ -53,6 +72,9 @@ class PrintJob {
   void control(std::string_view code);
   // The form-feed block that ejects a sheet or an envelope: FF, CR, CR.
   void form_feed();
+  // Sends what the buffer holds to the device now: before the job waits for the user to do
+  // something at the printer.
+  void flush();
   // The Esc check before a name: true when the user confirmed stopping the job, or when a
   // device fault was ignored and nothing more would reach the device.
   bool stopped();
@@ -60,8 +82,10 @@ class PrintJob {
   void close();
 
  private:
-  PrintJob(Session& s, Framing framing, int control_width, std::optional<PageFormat> page);
-  void open();
+  PrintJob(Session& s, Framing framing, int control_width, std::optional<PageFormat> page,
+           const Stock& stock);
+  void open(const Stock* stock, bool pdf);
+  bool fall_back(const std::string& error);
   void send(std::string_view bytes);
   void fault(const std::string& error);
   void start_page();
@@ -74,17 +98,26 @@ class PrintJob {
   std::optional<PageFormat> page_;
   int body_used_ = 0;  // body lines printed on the current page
   PrintTarget target_;
-  bool fell_back_ = false;  // the named device could not be opened
-  bool dropped_ = false;    // a fault was ignored: the rest of the job goes nowhere
+  bool fell_back_ = false;   // the named device could not be opened
+  bool not_opened_ = false;  // ... and the user did not want the printer instead
+  bool dropped_ = false;     // a fault was ignored: the rest of the job goes nowhere
   bool closed_ = false;
+  std::string buffer_;  // output not yet written to the device
   std::unique_ptr<PrintDevice> device_;
+  PdfDevice* pdf_ = nullptr;  // the device, when it draws PDF pages
+  int made_pages_ = 0;        // the pages of a document made as PDF already
 };
 
-// The printer type the control strings follow: SET_PRTYPE, where any value but 1 to 4 (a
-// setup file written elsewhere) is taken as 3, the plain ASCII dot matrix.
+// The PDF printer, type 5: it takes the LaserJet's bytes and draws them into pages.
+constexpr int kPdfPrinter = 5;
+// The printer type the control strings follow: SET_PRTYPE, where the PDF printer is taken as
+// the LaserJet, and any value but 1 to 5 (a setup file written elsewhere) as 3, the plain
+// ASCII dot matrix.
 int printer_type(const SetupRec& set);
+bool pdf_printer(const SetupRec& set);
 // The control strings that start and end a job of mailing labels, by label format and
 // printer type; only formats 1, 6 and 7 have any. A custom code left blank sends nothing.
+// The PDF printer condenses formats 1 and 6 with the LaserJet's pitch codes.
 std::vector<std::string> label_start_codes(const SetupRec& set);
 std::vector<std::string> label_end_codes(const SetupRec& set);
 // The control strings that start envelopes and end envelopes and custom labels: landscape

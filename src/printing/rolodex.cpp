@@ -42,8 +42,7 @@ std::string home_text(const NameRec& n) {
 }
 
 // One card being printed: each line is a block of its own, and the card counts them so
-// that it can be completed to its full length. Control bytes in a name or the notes print
-// as blanks, as in every report: a form feed in the notes must not eject the card stock.
+// that it can be completed to its full length.
 class CardLines {
  public:
   explicit CardLines(PrintJob& job) : job_(job) {}
@@ -91,7 +90,7 @@ void ROLODEX(Session& s) {
   const Card card = card_for(s.MEM_BROWSE);
   s.MEM_NAMESTYLE = 20;
   Selection names(s, Order::Name);
-  PrintJob job(s, Framing::List, kNoControlStrings);
+  PrintJob job(s, Framing::List, kNoControlStrings, card_stock(card.large));
   while (names.next() && !job.stopped()) print_card(job, s, card);
   job.close();
 }

@@ -1,6 +1,6 @@
 // The setup screens: "Setup 1" (printer, modem, labels, salutations, name entry), its
-// "Custom Printer Control Codes" window, and "Setup 2" (envelopes, return address, pocket
-// address book). Each screen starts from the record on file and writes the whole record
+// "Custom Printer Control Codes" window and its "PDF Printer Adjustment" window, and "Setup 2"
+// (envelopes, return address, pocket address book). Each screen starts from the record on file and writes the whole record
 // back when it is completed; a screen that is quit leaves its edits in memory only, until
 // the calling menu reads the file again.
 #pragma once
@@ -10,10 +10,14 @@
 namespace q {
 
 struct Session;
+struct Nudge;
 class Window;
 
 void SETUP(Session& s);
 void SETUP_3A(Session& s);
+// The PDF printer's nudge (offsets in millimetres, scale in percent), edited in `nudge`;
+// F5 prints the alignment grid with the values as they stand. Writes nothing itself.
+void PDF_SET(Session& s, Nudge& nudge);
 void SETUP_2(Session& s);
 
 // Shared by the setup screens.

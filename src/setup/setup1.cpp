@@ -1,7 +1,16 @@
 // "Setup 1" and its "Custom Printer Control Codes" window, and what both setup screens share.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
 #include "data/session.h"
 #include "data/text.h"
+#include "pdf/nudge_file.h"
+#include "platform/print_device.h"
 #include "platform/screen.h"
+#include "printing/grid_job.h"
 #include "platform/setup_file.h"
 #include "setup/setup.h"
 #include "ui/confirm.h"
@@ -40,8 +49,12 @@ void draw_prompts(Window& w) {
   w.put(3, 4, "Printer:  Device Name (LPT1, COM1, etc.):");
   const std::string type = "Type (1=Std.Dot Matrix, 2=LaserJet, 3=ASCII Dot Matrix, 4=Other):";
   w.put(4, 7, type);
+  // The fifth choice has a line of its own below the others, its digit under theirs.
+  const std::string pdf = "5=PDF (pages drawn as a LaserJet prints them)";
+  w.put(5, 13, pdf);
   for (char digit : {'1', '2', '3', '4'})  // the choices stand out
     w.put(4, 7 + int(type.find(std::string{digit, '='})), std::string(1, digit), attr(WHITE, BLUE));
+  w.put(5, 13, "5", attr(WHITE, BLUE));
   w.put(6, 4, "Modem (for Autodial):  Telephone type (T=Touchtone, P=Pulse (rotary):");
   w.put(7, 7, "Communication Port (1-4):");
   w.put(7, 39, "Speed (300,1200,2400,9600):");
@@ -65,14 +78,23 @@ void draw_prompts(Window& w) {
 
 bool in(long v, long lo, long hi) { return v >= lo && v <= hi; }
 
+// A terminal named as the print device would get the report written over the screen.
+bool names_a_terminal(const Session& s) {
+  const PrintTarget t = print_target(s.set.SET_DVNM, s.data_dir);
+  return t.kind == DeviceKind::File && !t.path.empty() && !terminal_problem(t.path).empty();
+}
+
 }  // namespace
 
 void SETUP(Session& s) {
   s.setup_file.read(s.set);  // start from what is on file
   s.ACTION = 2;
+  s.MEM_MESSAGE = std::string(30, ' ');
   Window w(s.scr, 1, 1, ROWS, COLS, kColour, Border::Double, "Setup 1", 5);
   draw_prompts(w);
   draw_frame(w);
+  Nudge nudge = read_nudge(s.data_dir);  // the PDF printer's, stored with the setup
+  bool nudge_edited = false;
 
   std::string type = number_text(s.set.SET_PRTYPE, 1);
   std::string port = number_text(s.set.SET_PORT, 1);
@@ -82,8 +104,9 @@ void SETUP(Session& s) {
 
   Form f(s, w, "SETUP");
   f.add_stop();
-  f.add({.row = 3, .col = 46, .width = 20, .value = &s.set.SET_DVNM, .upper = true, .help = "SET_DVNM"});
-  f.add({.row = 4, .col = 73, .width = 1, .value = &type, .numeric = true});
+  // The device name keeps its case: a file name is a Linux file name.
+  f.add({.row = 3, .col = 46, .width = 20, .value = &s.set.SET_DVNM, .help = "SET_DVNM"});
+  f.add({.row = 4, .col = 73, .width = 1, .value = &type, .help = "SET_PRTYPE", .numeric = true});
   f.add({.row = 6, .col = 74, .width = 1, .value = &s.set.SET_TONE, .upper = true, .help = "SET_MODM"});
   f.add({.row = 7, .col = 33, .width = 1, .value = &port, .help = "SET_MODM", .numeric = true});
   f.add({.row = 7, .col = 67, .width = 4, .value = &speed, .help = "SET_MODM", .numeric = true});
@@ -97,10 +120,18 @@ void SETUP(Session& s) {
 
   auto check = [&](int n) -> bool {
     switch (Stop(n)) {
-      case Stop::DeviceName: return !blank(s.set.SET_DVNM) && clip(s.set.SET_DVNM) != "CON";
+      case Stop::DeviceName:
+        if (blank(s.set.SET_DVNM) || names_console(s.set.SET_DVNM)) return false;
+        if (!names_a_terminal(s)) return true;
+        s.MEM_MESSAGE = pad("A terminal can't be a printer", 30);
+        return false;
       case Stop::PrinterType:
-        if (!take_number(type, s.set.SET_PRTYPE, [](long v) { return in(v, 1, 4); })) return false;
+        if (!take_number(type, s.set.SET_PRTYPE, [](long v) { return in(v, 1, 5); })) return false;
         if (s.set.SET_PRTYPE == 4) SETUP_3A(s);  // its codes are asked for every time
+        if (s.set.SET_PRTYPE == 5) {
+          PDF_SET(s, nudge);
+          nudge_edited = true;
+        }
         return true;
       case Stop::Tone: return one_of(s.set.SET_TONE, " TP");
       case Stop::Port: return take_number(port, s.set.SET_PORT, [](long v) { return in(v, 1, 4); });
@@ -118,11 +149,16 @@ void SETUP(Session& s) {
       default: return true;
     }
   };
+  f.before_wait = [&] { w.put(2, 35, pad(s.MEM_MESSAGE, 30)); };
   f.rule = [&](int n, Key) -> Step {
     if (Stop(n) == Stop::Write) {
       write_setup(s);
+      std::string error;
+      if (nudge_edited && !write_nudge(s.data_dir, nudge, error)) fatal_error(s, error);
       return leave();
     }
+    if (Stop(n) == Stop::First) return {};
+    s.MEM_MESSAGE = std::string(30, ' ');
     if (!check(n)) {
       s.scr.beep();
       return stay();
@@ -145,6 +181,83 @@ void SETUP_3A(Session& s) {
   f.add({.row = 4, .col = 20, .width = 20, .value = &s.set.SET_CODE8LPI});
   f.add({.row = 6, .col = 23, .width = 20, .value = &s.set.SET_CODECOMP});
   f.add_stop();
+  f.run();
+}
+
+namespace {
+
+// An offset as its field shows it: millimetres with one decimal, right-aligned in 5.
+std::string millimetres(double mm) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%5.1f", mm);
+  return text;
+}
+
+// The millimetres typed into an offset field: a number, blanks around it allowed.
+std::optional<double> typed_millimetres(const std::string& text) {
+  const std::string t = clip(text.substr(std::min(text.find_first_not_of(' '), text.size())));
+  if (t.empty()) return 0.0;
+  char* end = nullptr;
+  const double mm = std::strtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || !std::isfinite(mm) || std::fabs(mm) > kMostOffsetMm) return std::nullopt;
+  return mm;
+}
+
+bool offset_character(uint8_t c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ' '; }
+
+}  // namespace
+
+// A window of 10 lines by 45 columns, as the custom-codes window is, centred.
+void PDF_SET(Session& s, Nudge& nudge) {
+  Window w(s.scr, centred_top(10), centred_left(45), 10, 45, attr(YELLOW, BLUE), Border::Double);
+  w.put(2, 12, "PDF Printer Adjustment");
+  w.put(4, 4, "Move right (-50 to 50 mm):");
+  w.put(5, 4, "Move down (-50 to 50 mm):");
+  w.put(6, 4, "Scale (50 to 200 %):");
+  w.hline(8);
+  w.put(9, 4, "F5", attr(WHITE, BLUE));
+  w.put(9, 7, "Print an alignment grid");
+  std::string right = millimetres(nudge.right_mm);
+  std::string down = millimetres(nudge.down_mm);
+  std::string scale = number_text(nudge.scale_percent, 3);
+
+  Form f(s, w, "SET_PDF");
+  f.add_stop();
+  const int right_field = f.add({.row = 4, .col = 32, .width = 5, .value = &right, .allow = offset_character});
+  const int down_field = f.add({.row = 5, .col = 32, .width = 5, .value = &down, .allow = offset_character});
+  const int scale_field = f.add({.row = 6, .col = 32, .width = 3, .value = &scale, .numeric = true});
+  f.add_stop();
+
+  // The nudge as the fields stand, when every one of them holds a value in range.
+  auto typed = [&]() -> std::optional<Nudge> {
+    const auto r = typed_millimetres(right), d = typed_millimetres(down);
+    Nudge n{r.value_or(0), d.value_or(0), 0};
+    if (!r || !d || !take_number(scale, n.scale_percent, [](long v) { return in(v, kLeastScale, kMostScale); }))
+      return std::nullopt;
+    return n;
+  };
+  f.rule = [&](int n, Key) -> Step {
+    bool good = true;
+    if (n == right_field) good = typed_millimetres(right).has_value();
+    if (n == down_field) good = typed_millimetres(down).has_value();
+    if (n == scale_field) {
+      good = typed().has_value();
+      if (good) nudge = *typed();
+    }
+    if (good) return {};
+    s.scr.beep();
+    return stay();
+  };
+  f.hotkey = [&](int, Key k) -> Hot {
+    if (k.code != K::F5) return Hot::Ignored;
+    if (const auto n = typed()) {
+      PRT_GRID(s, *n);
+      w.put(7, 4, pad(s.MEM_STATUS, 38));
+    } else {
+      s.scr.beep();
+    }
+    return Hot::Handled;
+  };
   f.run();
 }
 

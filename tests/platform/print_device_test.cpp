@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/stand_in_lp.h"
 #include "support/harness.h"
 
 namespace q {
@@ -76,7 +77,7 @@ TEST(PrintDevice, AFileIsCreatedOrReplacedAndNulTakesEverything) {
   EXPECT_TRUE(nul->finish(error));
 
   EXPECT_FALSE(devices.open(print_target("no/such/dir/X.TXT", dir.path()), error));
-  EXPECT_EQ(error, "no/such/dir/X.TXT: not found");
+  EXPECT_EQ(error, "no/such/dir/X.TXT: no such directory");
   EXPECT_FALSE(devices.open(print_target("", dir.path()), error));
 }
 
@@ -89,14 +90,22 @@ TEST(PrintDevice, AWriteErrorSaysWhy) {
   EXPECT_EQ(error, "disk full");
 }
 
+// The master side of a new pseudo-terminal, its other side ready to open; -1 on failure.
+int pty_master() {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master >= 0 && (::grantpt(master) != 0 || ::unlockpt(master) != 0)) {
+    ::close(master);
+    return -1;
+  }
+  return master;
+}
+
 // COMn in the data directory stands for the port; the bytes reach it untranslated (a
 // terminal line would otherwise turn LF into CR LF).
 TEST(PrintDevice, SerialLineThroughTheDataDirectorysLink) {
   TempDir dir;
-  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int master = pty_master();
   ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
   fs::create_symlink(::ptsname(master), dir.path() / "COM2");
   SystemPrintDevices devices;
   std::string error;
@@ -118,43 +127,31 @@ TEST(PrintDevice, SerialLineThroughTheDataDirectorysLink) {
   ::close(master);
 }
 
-// A stand-in lp first on PATH for the life of the test.
-class StandInLp {
- public:
-  StandInLp() : old_path_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    ::setenv("PATH", (bin().string() + ":" + old_path_).c_str(), 1);
+// A terminal as a file device would have the output written over the screen: refused with the
+// reason, by the names the screen goes by and by what the device is (a link to a terminal
+// under another name), and nothing is written to it. A serial port is a terminal too, but
+// it is named as COMn.
+TEST(PrintDevice, ATerminalIsRefused) {
+  TempDir dir;
+  const int master = pty_master();
+  ASSERT_GE(master, 0);
+  fs::create_symlink(::ptsname(master), dir.path() / "SCREEN.TXT");
+  SystemPrintDevices devices;
+  for (const char* name : {"/dev/tty", "/dev/stdout", "/dev/stderr", "/dev/fd/2", "/proc/self/fd/1", "SCREEN.TXT"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    EXPECT_FALSE(devices.open(print_target(name, dir.path()), error));
+    EXPECT_EQ(error, std::string(name) + ": a terminal, not a printer");
   }
-  ~StandInLp() { ::setenv("PATH", old_path_.c_str(), 1); }
+  char got[16];  // nothing reached the terminal (its other side was only opened to ask)
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  EXPECT_LE(::read(master, got, sizeof got), 0);
+  EXPECT_EQ(terminal_problem(dir.path()), "");
+  EXPECT_EQ(terminal_problem("/dev/null"), "");
+  ::close(master);
+}
 
-  // An lp that records its arguments and its input, says `message` on its error output and
-  // ends with `status`.
-  void install(int status, const std::string& message = "") {
-    const fs::path script = bin() / "lp";
-    std::ofstream f(script);
-    f << "#!/bin/sh\n"
-      << "printf '%s\\n' \"$@\" > '" << (dir_.path() / "args").string() << "'\n"
-      << "/bin/cat > '" << (dir_.path() / "input").string() << "'\n";
-    if (!message.empty()) f << "echo '" << message << "' >&2\n";
-    f << "exit " << status << "\n";
-    f.close();
-    fs::permissions(script, fs::perms::owner_all);
-  }
-  void remove() { fs::remove(bin() / "lp"); }
-  // PATH without the system's directories, so no other lp can be found.
-  void only_stand_in() { ::setenv("PATH", bin().c_str(), 1); }
-
-  bool ran() const { return fs::exists(dir_.path() / "args"); }
-  std::string args() const { return read_file(dir_.path() / "args"); }
-  std::string input() const { return read_file(dir_.path() / "input"); }
-
- private:
-  fs::path bin() const {
-    fs::create_directories(dir_.path() / "bin");
-    return dir_.path() / "bin";
-  }
-  TempDir dir_;
-  std::string old_path_;
-};
+using test::StandInLp;
 
 TEST(PrintDeviceLp, TheJobGoesToLpRawOnItsInputWhenItFinishes) {
   StandInLp lp;

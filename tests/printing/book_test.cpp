@@ -267,8 +267,10 @@ TEST(AddressBook, EachPageOrderPrintsItsSheets) {
     r.s->set.SET_BKBACK = c.back;
     r.add(kThree);
     const bool two_sided = std::string(c.back) == "Y";
+    std::string front;  // on the device when the paper is to be turned over
     if (two_sided)
       r.kb.check([&] {
+            front = read_file(r.dir.path() / "BOOK.PRN");
             EXPECT_EQ(window_text(r, 3, 3, 28), "Re-load paper for back sides");
             EXPECT_EQ(window_text(r, 4, 5, 24), pad("Press ENTER when done", 24));
             EXPECT_EQ(window_text(r, 6, 8, 17), "Press Esc to Stop");
@@ -277,7 +279,13 @@ TEST(AddressBook, EachPageOrderPrintsItsSheets) {
           .press(K::Enter);
     Script expected = c.sheets;
     expected.insert(expected.end(), {"^\x1b(s10H", "^\x1b&l6D"});
-    expect_printed(r.print(), 80, expected);
+    const std::string printed = r.print();
+    expect_printed(printed, 80, expected);
+    if (two_sided) {  // the front sides, whole, before the prompt
+      EXPECT_FALSE(front.empty());
+      EXPECT_TRUE(printed.starts_with(front));
+      EXPECT_EQ(decode(front, 80).back(), "FF");
+    }
     EXPECT_TRUE(r.kb.finished());
   }
 }
@@ -678,6 +686,24 @@ TEST(AddressBook, PageNumbersCentredOddColumnToTheLeft) {
   EXPECT_NE(std::find(out.begin(), out.end(),
                       ".               -  1  -               .               -  12 -               ."),
             out.end());
+}
+
+// Control bytes in a name, its address, phones or notes (an imported file may hold them)
+// print as blanks: a form feed must not eject a sheet, nor an Esc change the printer's
+// settings, in the middle of the book.
+TEST(AddressBook, ControlBytesInTheNamesPrintAsBlanks) {
+  BookRig r;
+  r.s->set.SET_BKNOTES = "Y";
+  r.add({{.last = "Ring\x0c" "er", .first = "Bell\x07", .addr = "1 \x1b" "E St", .city = "Re\x0b" "no",
+          .home = "555\x0d" "1234", .notes = "Calls\x0c" "late\x1b"}});
+  const std::string clean_name_bytes = [&] {
+    BookRig plain;
+    plain.s->set.SET_BKNOTES = "Y";
+    plain.add({{.last = "Ring er", .first = "Bell ", .addr = "1  E St", .city = "Re no",
+                .home = "555 1234", .notes = "Calls late "}});
+    return plain.print();
+  }();
+  EXPECT_EQ(r.print(), clean_name_bytes);
 }
 
 }  // namespace

@@ -31,10 +31,12 @@ struct FakeDevices : PrintDevices {
   int write_faults = 0;   // writes that stop half-way
   int finish_faults = 0;  // finishes that fail
   int finishes = 0;
+  int writes = 0;
 
   struct Device : PrintDevice {
     explicit Device(FakeDevices& d) : d(d) {}
     size_t write(std::string_view bytes, std::string& error) override {
+      ++d.writes;
       size_t n = bytes.size();
       if (d.write_faults > 0) {
         --d.write_faults;
@@ -245,6 +247,8 @@ TEST(PrintJobFaults, AWriteErrorOpensThePromptAndIgnoringDropsTheRest) {
       .type("i");
   PrintJob job(*r.s, Framing::Label, 20);
   job.block({"first"});
+  EXPECT_EQ(r.scr.beeps(), 0);  // still in the buffer
+  job.flush();
   EXPECT_EQ(r.scr.beeps(), 1);
   job.block({"second"});  // goes nowhere, without asking
   EXPECT_TRUE(job.stopped());
@@ -255,7 +259,25 @@ TEST(PrintJobFaults, AWriteErrorOpensThePromptAndIgnoringDropsTheRest) {
 
   r.kb.type("E");
   PrintJob ending(*r.s, Framing::Label, 20);
-  EXPECT_THROW(ending.block({"x"}), EndProgram);
+  ending.block({"x"});
+  EXPECT_THROW(ending.flush(), EndProgram);
+}
+
+// A job's output reaches the device in writes of 64 KiB, not a write per line; the rest
+// when the job closes.
+TEST(PrintJob, OutputReachesTheDeviceInLargeWrites) {
+  Rig r;
+  FakeDevices dev;
+  r.s->print = &dev;
+  PrintJob job(*r.s, Framing::List, 0);
+  const std::string line(97, 'x');  // 100 bytes framed
+  for (int i = 0; i < 1000; ++i) job.block({line});
+  EXPECT_EQ(dev.writes, 1);
+  EXPECT_GE(dev.out.size(), 65536u);
+  EXPECT_LT(dev.out.size(), 65536u + 100);
+  job.close();
+  EXPECT_EQ(dev.writes, 2);
+  EXPECT_EQ(dev.out.size(), 100000u);
 }
 
 TEST(PrintJobFaults, RetryGoesOnWhereTheDeviceStopped) {
@@ -289,15 +311,17 @@ TEST(PrintJobFaults, TheStatusLineSaysWhereTheOutputWent) {
   struct Case {
     const char* device;
     std::vector<DeviceKind> unopenable;
-    const char* opened;
+    K answer;  // to the window that says the device can't be opened
+    std::vector<std::string> opened;
     const char* status;
   };
   for (const Case& c : std::vector<Case>{
-           {"LPT1", {}, "LPT1", "Sent to printer (LPT1)"},
-           {"com1:", {}, "COM1", "Sent to COM1"},
-           {"NUL", {}, "NUL", "Output discarded (NUL)"},
-           {"A:\\REPORT.TXT", {DeviceKind::File}, "PRN", "Not opened: sent to printer"},
-           {"COM3", {DeviceKind::Serial}, "PRN", "Not opened: sent to printer"},
+           {"LPT1", {}, K::None, {"LPT1"}, "Sent to printer (LPT1)"},
+           {"com1:", {}, K::None, {"COM1"}, "Sent to COM1"},
+           {"NUL", {}, K::None, {"NUL"}, "Output discarded (NUL)"},
+           {"A:\\REPORT.TXT", {DeviceKind::File}, K::Enter, {"PRN"}, "Not opened: sent to printer"},
+           {"COM3", {DeviceKind::Serial}, K::Enter, {"PRN"}, "Not opened: sent to printer"},
+           {"COM3", {DeviceKind::Serial}, K::Esc, {}, "Not printed: device not opened"},
        }) {
     SCOPED_TRACE(c.device);
     Rig r;
@@ -305,12 +329,22 @@ TEST(PrintJobFaults, TheStatusLineSaysWhereTheOutputWent) {
     FakeDevices dev;
     dev.unopenable = c.unopenable;
     r.s->print = &dev;
+    if (c.answer != K::None) {
+      // Which device and why, before anything goes elsewhere.
+      r.kb.check([&] {
+            EXPECT_TRUE(on_screen(r, "The print device can't be opened:")) << r.dump();
+            EXPECT_TRUE(on_screen(r, "'" + print_target(c.device, r.dir.path()).name + ": not found'"));
+            EXPECT_TRUE(dev.opened.empty());
+          })
+          .press(c.answer);
+    }
     PrintJob job(*r.s, Framing::List, 0);
     job.block({"x"});
     job.close();
-    EXPECT_EQ(dev.opened, std::vector<std::string>{c.opened});
-    EXPECT_EQ(dev.out, "x\n\r\r");
+    EXPECT_EQ(dev.opened, c.opened);
+    EXPECT_EQ(dev.out, c.opened.empty() ? "" : "x\n\r\r");
     EXPECT_EQ(r.s->MEM_STATUS, pad(c.status, 30));
+    EXPECT_TRUE(r.kb.finished());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/text.h"
+#include "pdf/nudge_file.h"
 #include "platform/setup_file.h"
 #include "setup/setup.h"
 #include "support/harness.h"
@@ -11,6 +12,7 @@ namespace q {
 namespace {
 
 using test::Rig;
+namespace fs = std::filesystem;
 
 SetupRec on_file(Rig& r) {
   SetupRec rec;
@@ -70,11 +72,15 @@ TEST(Setup1, DeviceName) {
     const char* shown;
     bool accepted;
   };
-  for (const Case& c : std::vector<Case>{{"con", "CON", false},
+  // Typed as it stands: a file name is a Linux file name, and the device words are known
+  // in any case.
+  for (const Case& c : std::vector<Case>{{"con", "con", false},
+                                         {"Con:", "Con:", false},
                                          {"", "", false},
                                          {"LPT1", "LPT1", true},
-                                         {"prn", "PRN", true},
-                                         {"report.txt", "REPORT.TXT", true}}) {
+                                         {"prn", "prn", true},
+                                         {"report.txt", "report.txt", true},
+                                         {"/tmp/Out.txt", "/tmp/Out.txt", true}}) {
     SCOPED_TRACE(c.typed);
     Rig r;
     r.kb.press(K::Del, 20).type(c.typed).press(K::Enter).check([&] {
@@ -127,6 +133,70 @@ TEST(Setup1, PrinterTypeFourAsksForTheCustomCodes) {
   EXPECT_TRUE(r.kb.finished());
 }
 
+// Type 5 is listed on a line of its own and opens the PDF printer's adjustment window in the
+// custom-codes window's place; its values go to their own file with the setup, SETUP.DAT
+// keeps its layout.
+TEST(Setup1, PrinterTypeFiveOpensTheAdjustmentWindowAndKeepsItsOwnFile) {
+  Rig r;
+  r.kb.check([&] {
+        expect_texts(r, {{4, 7, "Type (1=Std.Dot Matrix, 2=LaserJet, 3=ASCII Dot Matrix, 4=Other):"},
+                         {5, 2, std::string(11, ' ') + "5=PDF (pages drawn as a LaserJet prints them)"},
+                         {5, 58, std::string(22, ' ')}});  // the rest of the line clear
+      })
+      .press(K::Enter).type("5")
+      .check([&] {
+        expect_texts(r, {{9, 29, "PDF Printer Adjustment"},
+                         {11, 21, "Move right (-50 to 50 mm):    0.0"},
+                         {12, 21, "Move down (-50 to 50 mm):     0.0"},
+                         {13, 21, "Scale (50 to 200 %):" + std::string(8, ' ') + "100"},
+                         {16, 21, "F5 Print an alignment grid"}});
+        expect_cursor(r, 11, 49);
+      })
+      .press(K::Del, 5).type("51").press(K::Enter)  // out of range
+      .check([&] { EXPECT_EQ(r.scr.beeps(), 1); expect_cursor(r, 11, 49); })
+      .press(K::Del, 5).type("-2.5").press(K::Enter)
+      .press(K::Del, 5).type("1").press(K::Enter)
+      .press(K::Del, 3).type("40").press(K::Enter)  // below 50 %
+      .check([&] { EXPECT_EQ(r.scr.beeps(), 2); expect_cursor(r, 13, 49); })
+      .press(K::Del, 3).type("90").press(K::Enter)
+      .check([&] {
+        EXPECT_EQ(r.row(9).find("PDF Printer"), std::string::npos);  // closed
+        expect_cursor(r, 6, 74);
+      })
+      .press(K::ShiftEnter);
+  SETUP(*r.s);
+  EXPECT_EQ(on_file(r).SET_PRTYPE, 5);
+  EXPECT_EQ(test::read_file(r.dir.path() / "PDF.DAT"), "right -2.5\ndown 1.0\nscale 90\n");
+  EXPECT_EQ(fs::file_size(r.dir.path() / "SETUP.DAT"), 325u);
+  const Nudge n = read_nudge(r.dir.path());
+  EXPECT_EQ(n.right_mm, -2.5);
+  EXPECT_EQ(n.down_mm, 1.0);
+  EXPECT_EQ(n.scale_percent, 90);
+  EXPECT_TRUE(r.kb.finished());
+
+  // Quitting Setup 1 leaves the file as it was.
+  r.kb.press(K::Enter).type("5").press(K::Del, 5).type("7").press(K::Enter, 3).press(K::ShiftEsc);
+  SETUP(*r.s);
+  EXPECT_EQ(read_nudge(r.dir.path()).right_mm, -2.5);
+}
+
+// The screen itself, or any terminal, as the print device would get reports written over
+// the screen: refused, with the reason.
+TEST(Setup1, ATerminalIsRefusedAsThePrintDevice) {
+  for (const char* device : {"/dev/tty", "/dev/stdout", "/dev/pts/0", "/dev/fd/1"}) {
+    SCOPED_TRACE(device);
+    Rig r;
+    r.kb.press(K::Del, 20).type(device).press(K::Enter).check([&] {
+      EXPECT_EQ(r.scr.beeps(), 1);
+      expect_cursor(r, 3, 46);
+      expect_texts(r, {{2, 35, "A terminal can't be a printer "}});
+    })
+    .press(K::ShiftEsc);
+    SETUP(*r.s);
+    EXPECT_EQ(on_file(r).SET_DVNM, pad("PRINTER.TXT", 20));
+  }
+}
+
 TEST(Setup1, SpeedTakesOnlyTheListedRatesAndANewNumberReplacesTheOld) {
   SetupRec set = default_setup();
   set.SET_SPEED = 2400;
@@ -151,7 +221,7 @@ TEST(Setup1, RangesOfTheNumbers) {
     const char* typed;
     bool accepted;
   };
-  for (const Case& c : std::vector<Case>{{1, "0", false}, {1, "5", false}, {1, "2", true},
+  for (const Case& c : std::vector<Case>{{1, "0", false}, {1, "6", false}, {1, "2", true},
                                          {3, "0", false}, {3, "5", false}, {3, "4", true},
                                          {5, "3", false}, {5, "2", true},
                                          {6, "8", false}, {6, "0", false}, {6, "7", true}}) {

@@ -1,0 +1,155 @@
+#include "pdf/laser_pages.h"
+
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+namespace q {
+
+namespace {
+
+constexpr uint8_t LF = 10, FF = 12, CR = 13, ESC = 27;
+
+// The number of an escape sequence; a missing one is 0, as the printer takes it.
+double number(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
+
+// A length from so many per inch (characters, lines), when the count is one a printer
+// could take.
+void set_per_inch(double per_inch, int& length) {
+  if (per_inch >= 0.1 && per_inch <= kInch) length = int(std::lround(kInch / per_inch));
+}
+
+}  // namespace
+
+LaserPages::LaserPages(const Stock& stock, PageDone done)
+    : stock_(stock), done_(std::move(done)), pitch_(kInch / 10), spacing_(kLine) {
+  size_page();
+}
+
+void LaserPages::feed(std::string_view bytes) {
+  for (const char c : bytes) {
+    const uint8_t b = uint8_t(c);
+    switch (state_) {
+      case State::Text: text(b); break;
+      case State::Escape: escape(b); break;
+      case State::Parameters: parameter(b); break;
+      case State::Data:
+        if (--data_left_ == 0) state_ = State::Text;
+        break;
+    }
+  }
+}
+
+void LaserPages::finish() {
+  if (!page_.glyphs.empty() || pages_given_ == 0) give_page();
+}
+
+void LaserPages::text(uint8_t b) {
+  switch (b) {
+    case ESC: state_ = State::Escape; return;
+    case CR: x_ = 0; return;
+    case LF: line_feed(); return;
+    case FF: next_page(); return;
+    default: break;
+  }
+  if (b < 32) return;
+  // A blank and the no-break blank (255) take their place without ink.
+  if (b != ' ' && b != 255)
+    page_.glyphs.push_back({stock_.left + x_, stock_.top + y_, pitch_, spacing_, b});
+  x_ += pitch_;
+}
+
+// After ESC: a parameterized sequence starts with one of ! to /; a two-character sequence
+// is any of 0 to ~ and does nothing here. Anything else was no sequence at all.
+void LaserPages::escape(uint8_t b) {
+  if (b >= '!' && b <= '/') {
+    parameterized_ = b;
+    group_ = 0;
+    group_open_ = true;
+    value_.clear();
+    state_ = State::Parameters;
+  } else if (b >= '0' && b <= '~') {
+    state_ = State::Text;
+  } else {
+    state_ = State::Text;
+    text(b);
+  }
+}
+
+// ESC "&l1o8D": a group letter, then values each ended by a parameter letter, lower case
+// when another value follows, upper case for the last.
+void LaserPages::parameter(uint8_t b) {
+  if (group_open_) {
+    group_open_ = false;
+    if (b >= '`' && b <= '~') {
+      group_ = b;
+      return;
+    }
+  }
+  if ((b >= '0' && b <= '9') || b == '.' || b == '+' || b == '-') {
+    if (value_.size() < 32) value_ += char(b);
+  } else if (b >= '`' && b <= '~') {
+    run(uint8_t(b - 32));
+    value_.clear();
+  } else if (b >= '@' && b <= '^') {
+    state_ = State::Text;
+    run(b);
+  } else {
+    state_ = State::Text;
+    text(b);
+  }
+}
+
+void LaserPages::run(uint8_t letter) {
+  const double v = number(value_);
+  if (letter == 'W') {  // binary data follows (a font, a raster): skipped whole
+    if (v >= 1 && v <= 1e9) {
+      data_left_ = std::lround(v);
+      state_ = State::Data;
+    }
+    return;
+  }
+  if (parameterized_ == '(' && group_ == 's' && letter == 'H') set_per_inch(v, pitch_);
+  if (parameterized_ == '&' && group_ == 'l' && letter == 'D') set_per_inch(v, spacing_);
+  if (parameterized_ == '&' && group_ == 'l' && letter == 'O' && (v == 0 || v == 1 || v == 2 || v == 3))
+    turn(v == 1 || v == 3);
+}
+
+// A line that would reach into the bottom margin starts the next page instead.
+void LaserPages::line_feed() {
+  y_ += spacing_;
+  if (stock_.top + y_ + spacing_ > page_.height - stock_.bottom) next_page();
+}
+
+// The cursor keeps its column, as a LaserJet's form feed does.
+void LaserPages::next_page() {
+  if (!page_.glyphs.empty()) give_page();
+  y_ = 0;
+}
+
+// Turning the page ejects what is printed and starts again at the top-left.
+void LaserPages::turn(bool landscape) {
+  if (landscape == landscape_) return;
+  if (!page_.glyphs.empty()) give_page();
+  landscape_ = landscape;
+  size_page();
+  x_ = y_ = 0;
+}
+
+void LaserPages::give_page() {
+  done_(page_);
+  ++pages_given_;
+  page_.glyphs.clear();
+}
+
+void LaserPages::size_page() {
+  page_.width = landscape_ ? stock_.height : stock_.width;
+  page_.height = landscape_ ? stock_.width : stock_.height;
+}
+
+}  // namespace q

@@ -1,0 +1,58 @@
+#include "pdf/nudge_file.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "platform/posix.h"
+
+namespace q {
+
+namespace fs = std::filesystem;
+
+bool nudge_in_range(const Nudge& n) {
+  return std::isfinite(n.right_mm) && std::isfinite(n.down_mm) &&
+         std::fabs(n.right_mm) <= kMostOffsetMm && std::fabs(n.down_mm) <= kMostOffsetMm &&
+         n.scale_percent >= kLeastScale && n.scale_percent <= kMostScale;
+}
+
+Nudge read_nudge(const fs::path& data_dir) {
+  Nudge n;
+  std::ifstream in(data_dir / kNudgeFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string word;
+    double value = 0;
+    if (!(words >> word >> value)) continue;
+    Nudge tried = n;
+    if (word == "right") tried.right_mm = value;
+    else if (word == "down") tried.down_mm = value;
+    else if (word == "scale" && value == std::floor(value) && std::fabs(value) < 1e6) tried.scale_percent = int(value);
+    if (nudge_in_range(tried)) n = tried;
+  }
+  return n;
+}
+
+bool write_nudge(const fs::path& data_dir, const Nudge& nudge, std::string& error) {
+  char text[96];
+  std::snprintf(text, sizeof text, "right %.1f\ndown %.1f\nscale %d\n", nudge.right_mm,
+                nudge.down_mm, nudge.scale_percent);
+  const fs::path file = data_dir / kNudgeFile;
+  const fs::path temporary = data_dir / (std::string(kNudgeFile) + ".new");
+  Fd fd = create_file(temporary, Existing::Replace);
+  const std::string_view bytes(text);
+  bool done = fd && write_all(fd.get(), bytes) == bytes.size() && ::fsync(fd.get()) == 0 && fd.close();
+  done = done && ::rename(temporary.c_str(), file.c_str()) == 0;
+  if (!done) {
+    error = std::string(kNudgeFile) + ": " + errno_text(errno);
+    ::unlink(temporary.c_str());
+  }
+  return done;
+}
+
+}  // namespace q

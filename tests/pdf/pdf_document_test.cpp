@@ -1,0 +1,280 @@
+// The PDF as a reader sees it, through poppler's tools: its text, pages, font, and where
+// the ink lands.
+#include "pdf/pdf_document.h"
+#include "pdf/pdf_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "support/harness.h"
+
+namespace q {
+namespace {
+
+// The fonts cairo and fontconfig keep are let go after the last test, for the leak checker.
+class FontCaches : public testing::Environment {
+  void TearDown() override { release_pdf_caches(); }
+};
+const testing::Environment* const kFontCaches = testing::AddGlobalTestEnvironment(new FontCaches);
+
+constexpr std::time_t kCreated = 1700000000;  // 2023-11-14 22:13:20 UTC
+
+// 6 by 3 inches, the grid at the corner.
+const Stock kSmall{6 * kInch, 3 * kInch, 0, 0, 0};
+
+std::string render(const std::string& bytes, const Stock& stock = kSmall, const Nudge& nudge = {},
+                   std::time_t created = kCreated) {
+  PdfPrinter printer(stock, nudge, created);
+  printer.feed(bytes);
+  printer.finish();
+  return printer.take();
+}
+
+class PdfTest : public testing::Test {
+ protected:
+  // The document saved as a file, for the tools.
+  std::string saved(const std::string& pdf, const std::string& name = "out.pdf") {
+    const auto path = dir_.path() / name;
+    std::ofstream(path, std::ios::binary) << pdf;
+    return path.string();
+  }
+  // What a poppler tool prints about a document. The paths are our own temporary ones.
+  std::string tool(const std::string& command, const std::string& pdf) {
+    const std::string line = command + " '" + saved(pdf) + "' " + output_ + " 2>&1";
+    FILE* p = popen(line.c_str(), "r");
+    EXPECT_NE(p, nullptr) << line;
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int status = p ? pclose(p) : -1;
+    EXPECT_EQ(status, 0) << line << " said: " << out << " (poppler-utils is installed by scripts/install-deps.sh)";
+    return out;
+  }
+  // The text laid out in columns of 10 to the inch, as it was printed.
+  std::string text(const std::string& pdf) {
+    output_ = "-";
+    return tool("pdftotext -layout -fixed 7.2 -enc UTF-8", pdf);
+  }
+
+  test::TempDir dir_;
+  std::string output_;
+};
+
+TEST_F(PdfTest, TheTextComesOutLineByLineAsPrinted) {
+  const std::string pdf = render("NAME & PHONES      PAGE 1\r\n\r\nSmith, John....... 555-1234\r\n");
+  EXPECT_EQ(text(pdf), "NAME & PHONES      PAGE 1\n\nSmith, John....... 555-1234\n\f");
+}
+
+// Box drawing, accents, Greek and the blocks: every code page 437 character has its glyph
+// and comes out as its own Unicode character.
+TEST_F(PdfTest, CodePage437CharactersComeOutAsThemselves) {
+  std::string bytes = "\xc9\xcd\xcd\xbb\r\n\xc8\xcd\xcd\xbc";
+  std::string expected = "╔══╗\n╚══╝";
+  for (int line = 0; line < 4; ++line) {
+    std::string chars;
+    for (int b = 128 + 32 * line; b < 160 + 32 * line && b < 255; ++b) chars += char(b);
+    if (line == 3) chars += "\x7f";  // the house
+    bytes += "\r\n" + chars;
+    expected += "\n" + cp437_to_utf8(chars);
+  }
+  EXPECT_EQ(text(render(bytes)), expected + "\n\f");
+}
+
+TEST_F(PdfTest, EachPageHasTheSizeOfItsStock) {
+  const Stock letter = sheet_stock(*paper_named("letter"));
+  output_ = "";
+  const std::string info = tool("pdfinfo -f 1 -l 3", render("ONE\fTWO\x1b&l1OTHREE", letter));
+  auto says = [&](const std::string& text, const char* pattern) {
+    EXPECT_TRUE(std::regex_search(text, std::regex(pattern))) << pattern << " in\n" << text;
+  };
+  says(info, "Pages: +3\n");
+  says(info, "Page +1 size: +612 x 792 pts \\(letter\\)");
+  says(info, "Page +2 size: +612 x 792 pts \\(letter\\)");
+  says(info, "Page +3 size: +792 x 612 pts \\(letter\\)");
+  says(tool("pdfinfo", render("A4", sheet_stock(*paper_named("a4")))), "Page size: +595.28 x 841.89 pts \\(A4\\)");
+}
+
+TEST_F(PdfTest, TheFontIsDejaVuSansMonoEmbeddedAsASubsetWithItsUnicode) {
+  output_ = "";
+  const std::string fonts = tool("pdffonts", render("Smith \xc9\xcd\xbb \xe0\xe1"));
+  // cairo makes a subset for the characters of WinAnsi and one for the others.
+  const std::regex line("\n(\\S+) +[A-Za-z ]+? +(\\S+) +(yes|no) (yes|no) (yes|no) +[0-9]+ +0");
+  int fonts_seen = 0;
+  for (auto it = std::sregex_iterator(fonts.begin(), fonts.end(), line); it != std::sregex_iterator(); ++it) {
+    ++fonts_seen;
+    EXPECT_TRUE(std::regex_match((*it)[1].str(), std::regex("[A-Z]{6}\\+DejaVuSansMono"))) << fonts;
+    EXPECT_EQ((*it)[3].str() + (*it)[4].str() + (*it)[5].str(), "yesyesyes") << fonts;
+  }
+  EXPECT_GE(fonts_seen, 1) << fonts;
+}
+
+// Words stand where the grid puts them: columns of 0.1 inch at 10 characters per inch and of
+// 0.06 inch at 16.66; lines 1/6 inch apart at 6 lines per inch and 1/8 at 8.
+TEST_F(PdfTest, CharactersSitOnTheExactGrid) {
+  const Stock stock{6 * kInch, 3 * kInch, kInch / 4, kInch / 2, 0};
+  const std::string bytes = "A    B\r\nG\r\n\x1b(s16.66HC    D\r\n\x1b&l8DE\r\nF";
+  output_ = "-";
+  const std::string boxes = tool("pdftotext -bbox", render(bytes, stock));
+  std::map<std::string, std::pair<double, double>> at;  // xMin, yMin of each word, in points
+  const std::regex word("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)<");
+  for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
+    at[(*it)[3]] = {std::stod((*it)[1]), std::stod((*it)[2])};
+  ASSERT_EQ(at.size(), 7u) << boxes;
+  const double left = 18;  // a quarter inch
+  EXPECT_NEAR(at["A"].first, left, 0.01);
+  EXPECT_NEAR(at["B"].first, left + 5 * 7.2, 0.01);   // column 5 at 10 to the inch
+  EXPECT_NEAR(at["C"].first, left, 0.01);
+  EXPECT_NEAR(at["D"].first, left + 5 * 4.32, 0.01);  // column 5 at 16.66 to the inch
+  EXPECT_NEAR(at["G"].second - at["A"].second, 12, 0.01);  // a line at 6 to the inch
+  EXPECT_NEAR(at["F"].second - at["E"].second, 9, 0.01);  // a line at 8 to the inch
+}
+
+TEST_F(PdfTest, TheSameJobMakesTheSameBytes) {
+  const std::string job = "Smith, John\r\n\xc9\xcd\xbb\f\x1b(s16.66HAdams\r\n";
+  const std::string first = render(job);
+  EXPECT_EQ(render(job), first);
+  EXPECT_NE(render(job, kSmall, {}, kCreated + 1), first);
+  output_ = "";
+  EXPECT_TRUE(std::regex_search(tool("pdfinfo -isodates", first), std::regex("CreationDate: +2023-11-14T22:13:20")));
+}
+
+TEST(CreationTime, TakesSourceDateEpochWhenItIsANumberOfSeconds) {
+  EXPECT_EQ(creation_time(nullptr, 5), 5);
+  EXPECT_EQ(creation_time("", 5), 5);
+  EXPECT_EQ(creation_time("1700000000", 5), 1700000000);
+  EXPECT_EQ(creation_time("0", 5), 0);
+  EXPECT_EQ(creation_time("17x", 5), 5);
+  EXPECT_EQ(creation_time("-1", 5), 5);
+  EXPECT_EQ(creation_time(" 1", 5), 5);
+}
+
+TEST(PdfDocument, RefusesAScaleThatIsNotAboveZero) {
+  EXPECT_THROW(PdfDocument({0, 0, 0}, kCreated), PdfError);
+  EXPECT_THROW(PdfDocument({0, 0, -50}, kCreated), PdfError);
+}
+
+// A document is handed over page by page: nothing of a page is held back once it is drawn.
+TEST(PdfDocument, HandsOverEachPageAsItIsDrawn) {
+  PdfDocument doc({}, kCreated);
+  Page page{kInch, kInch, {{0, 0, 720, 1200, 'A'}}};
+  doc.take();
+  for (int i = 0; i < 5; ++i) {
+    doc.add(page);
+    EXPECT_GT(doc.take().size(), 0u) << "page " << i + 1;
+  }
+  doc.finish();
+  EXPECT_NE(doc.take().find("%%EOF"), std::string::npos);
+  EXPECT_EQ(doc.pages(), 5);
+}
+
+// The pages are drawn on a thread of their own; what comes out is the same as if they were
+// drawn as the bytes came, however the bytes are cut.
+TEST(PdfPrinter, MakesTheSameDocumentWhateverPiecesItIsFedIn) {
+  std::string job;
+  for (int i = 0; i < 300; ++i) job += "\x1b(s16.66HName " + std::to_string(i) + "\r\n" + (i % 50 ? "" : "\f");
+  PdfPrinter piecemeal(kSmall, {}, kCreated);
+  std::string pdf;
+  for (size_t at = 0; at < job.size(); at += 5) {
+    piecemeal.feed(std::string_view(job).substr(at, 5));
+    pdf += piecemeal.take();
+  }
+  piecemeal.finish();
+  pdf += piecemeal.take();
+  EXPECT_EQ(pdf, render(job));
+  int pages = 0;
+  LaserPages count(kSmall, [&](const Page&) { ++pages; });
+  count.feed(job);
+  count.finish();
+  EXPECT_EQ(piecemeal.pages(), pages);
+}
+
+// A job stopped half-way (the program is ending) leaves nothing running.
+TEST(PdfPrinter, LetsAnUnfinishedJobGo) {
+  const std::string line = "Name and address\r\n";
+  PdfPrinter printer(kSmall, {}, kCreated);
+  for (int i = 0; i < 40000; ++i) printer.feed(line);  // more than is ever queued
+}
+
+// The ink's bounding box on the page rendered at 254 dots per inch, 10 dots a millimetre.
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+
+class NudgeTest : public PdfTest {
+ protected:
+  Box ink(const std::string& pdf) {
+    output_ = "'" + (dir_.path() / "page").string() + "'";
+    tool("pdftoppm -r 254 -gray -singlefile", pdf);
+    std::ifstream in(dir_.path() / "page.pgm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, max = 0;
+    in >> magic >> width >> height >> max;
+    in.get();
+    std::vector<unsigned char> pixels(size_t(width) * size_t(height));
+    in.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size()));
+    EXPECT_EQ(magic, "P5");
+    Box b;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (pixels[size_t(y) * size_t(width) + size_t(x)] < 128) {
+          b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+          b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+        }
+    return b;
+  }
+};
+
+// Full blocks at column 20 of line 6 and column 29 of line 8, on a 4 by 2 inch page.
+const std::string kBlocks = "\r\n\r\n\r\n\r\n\r\n\r\n" + std::string(20, ' ') + "\xdb\r\n\r\n" +
+                            std::string(29, ' ') + "\xdb";
+const Stock kCard{4 * kInch, 2 * kInch, 0, 0, 0};
+
+TEST_F(NudgeTest, AnOffsetMovesTheInkByItsMillimetres) {
+  const Box plain = ink(render(kBlocks, kCard));
+  ASSERT_GE(plain.right, 0);
+  struct Case {
+    double right_mm, down_mm;
+  };
+  for (const Case c : {Case{10, 5}, Case{-3.5, -7}}) {
+    const Box moved = ink(render(kBlocks, kCard, {c.right_mm, c.down_mm, 100}));
+    EXPECT_NEAR(moved.left - plain.left, c.right_mm * 10, 1) << c.right_mm;
+    EXPECT_NEAR(moved.right - plain.right, c.right_mm * 10, 1) << c.right_mm;
+    EXPECT_NEAR(moved.top - plain.top, c.down_mm * 10, 1) << c.down_mm;
+    EXPECT_NEAR(moved.bottom - plain.bottom, c.down_mm * 10, 1) << c.down_mm;
+  }
+}
+
+TEST_F(NudgeTest, AScaleGrowsOrShrinksThePageAboutItsTopLeftCorner) {
+  const Box plain = ink(render(kBlocks, kCard));
+  for (const int percent : {50, 125}) {
+    const Box scaled = ink(render(kBlocks, kCard, {0, 0, percent}));
+    const double k = percent / 100.0;
+    // Each edge is found to the dot, and the scaled one's dot may round the other way.
+    EXPECT_NEAR(scaled.left, plain.left * k, 2) << percent;
+    EXPECT_NEAR(scaled.top, plain.top * k, 2) << percent;
+    EXPECT_NEAR(scaled.right + 1, (plain.right + 1) * k, 2) << percent;
+    EXPECT_NEAR(scaled.bottom + 1, (plain.bottom + 1) * k, 2) << percent;
+  }
+}
+
+// Ink that the nudge or the stock puts wholly off the page is not in the document, so its
+// text can't be found in it either.
+TEST_F(PdfTest, InkOffThePageIsLeftOut) {
+  const Stock inch{kInch, kInch, 0, 0, 0};  // ten columns
+  EXPECT_EQ(text(render("ABCDEFGHIJKLMNOP", inch)), "ABCDEFGHIJ\n\f");
+  EXPECT_EQ(text(render("ABCDEFGHIJKLMNOP", inch, {-5.08, 0, 100})), "CDEFGHIJKL\n\f");
+  EXPECT_EQ(text(render("ABCDEFGHIJKLMNOP", inch, {0, 0, 50})), "ABCDEFGHIJKLMNOP\n\f");
+}
+
+}  // namespace
+}  // namespace q
