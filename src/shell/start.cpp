@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "data/session.h"
+#include "pdf/pdf_document.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
 #include "platform/help.h"
@@ -73,7 +74,11 @@ int program_main(int argc, char** argv) {
     std::cout << *failure << std::flush;
     return 1;
   }
-  return run_on_terminal(d, dir);
+  const int status = run_on_terminal(d, dir);
+  // The font caches a PDF job leaves live as long as the process; let them go so that a
+  // leak checker finds nothing.
+  release_pdf_caches();
+  return status;
 }
 
 }  // namespace q
