@@ -11,7 +11,12 @@ namespace fs = std::filesystem;
 
 std::optional<std::string> open_data(DataFiles& d, const fs::path& dir, Locking locking) {
   std::string err;
-  if (locking == Locking::Take && !d.lock.take(dir, err)) return "QUILLORY: " + err;
+  if (locking == Locking::Take) {
+    bool locked = d.lock.take(dir, err);
+    for (const char* f : {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"})
+      locked = locked && d.lock.take_file(dir / f, err);
+    if (!locked) return "QUILLORY: " + err;
+  }
   if (::access(dir.c_str(), W_OK) != 0)
     return "QUILLORY: the data directory " + dir.string() + " is read-only";
   if (!d.names.open(dir / "NAMES.DAT")) return "NAMES " + d.names.error();
