@@ -4,10 +4,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace q {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The line start-up prints when a data file cannot be used: the file's word, the directory
+// looked in and why; a missing file says how to make new ones.
+std::string refusal(const char* word, const fs::path& dir, const std::string& error) {
+  std::string line = std::string(word) + " in " + dir.string() + ": " + error;
+  if (error == errno_text(ENOENT)) line += " - run quillory-init to make new data files";
+  return line + "\n";
+}
+}  // namespace
 
 std::optional<std::string> open_data(DataFiles& d, const fs::path& dir, Locking locking) {
   std::string err;
@@ -15,20 +27,20 @@ std::optional<std::string> open_data(DataFiles& d, const fs::path& dir, Locking 
     bool locked = d.lock.take(dir, err);
     for (const char* f : {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"})
       locked = locked && d.lock.take_file(dir / f, err);
-    if (!locked) return "QUILLORY: " + err;
+    if (!locked) return "QUILLORY: " + err + "\n";
   }
   if (::access(dir.c_str(), W_OK) != 0)
-    return "QUILLORY: the data directory " + dir.string() + " is read-only";
-  if (!d.names.open(dir / "NAMES.DAT")) return "NAMES " + d.names.error();
-  if (!d.cats.open(dir / "CATS.DAT")) return "CATS " + d.cats.error();
-  if (!d.cats.load(d.cattbl)) return "CATS " + d.cats.error();
+    return "QUILLORY: the data directory " + dir.string() + " is read-only\n";
+  if (!d.names.open(dir / "NAMES.DAT")) return refusal("NAMES", dir, d.names.error());
+  if (!d.cats.open(dir / "CATS.DAT")) return refusal("CATS", dir, d.cats.error());
+  if (!d.cats.load(d.cattbl)) return refusal("CATS", dir, d.cats.error());
   // Lookups halve the table, so it must be in code order even if another tool wrote it.
   std::stable_sort(d.cattbl.begin(), d.cattbl.end(),
                    [](const CatRec& a, const CatRec& b) {
                      return uint8_t(a.CAT_CODE[0]) < uint8_t(b.CAT_CODE[0]);
                    });
-  if (!d.setup.open(dir / "SETUP.DAT")) return "SETUP " + d.setup.error();
-  if (!d.setup.read(d.set)) return "SETUP " + d.setup.error();
+  if (!d.setup.open(dir / "SETUP.DAT")) return refusal("SETUP", dir, d.setup.error());
+  if (!d.setup.read(d.set)) return refusal("SETUP", dir, d.setup.error());
   return std::nullopt;
 }
 

@@ -27,9 +27,9 @@ struct DataFiles {
 enum class Locking { Take, Skip };
 
 // Opens NAMES.DAT, CATS.DAT and SETUP.DAT of a data directory in that order, loads the
-// category table and the setup record. On failure returns the one-line message to print
-// ("CATS not found"); nothing is created or changed. Benchmarks that only read shared
-// cached files skip the one-program lock.
+// category table and the setup record. On failure returns the line to print, with its line end ("CATS in
+// /home/ann/list: permission denied\n"); nothing is created or changed. Benchmarks that only
+// read shared cached files skip the one-program lock.
 std::optional<std::string> open_data(DataFiles& d, const std::filesystem::path& dir,
                                      Locking locking = Locking::Take);
 

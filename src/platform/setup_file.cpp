@@ -11,7 +11,7 @@ namespace q {
 namespace {
 
 std::string short_text() {
-  return "SETUP.DAT is shorter than " + std::to_string(kSetupSize) + " bytes";
+  return "file is shorter than " + std::to_string(kSetupSize) + " bytes";
 }
 
 }  // namespace

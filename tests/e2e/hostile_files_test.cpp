@@ -111,11 +111,12 @@ struct StartCase {
   const char* what;
   const char* file;
   Damage damage;
-  const char* message;  // the one line the program prints
+  const char* reason;  // what the program's one line says after the file and the directory
 };
 
-// Starts the real program on the damaged files: it must print its one line, end with status 1
-// and leave every file of the directory as it was.
+// Starts the real program on the damaged files: it must print its one line, naming the file
+// by its word and the directory looked in, end with status 1 and leave every file of the
+// directory as it was.
 void expect_refused_at_start(const StartCase& c) {
   SCOPED_TRACE(std::string(c.file) + " " + c.what);
   TempDir dir;
@@ -124,30 +125,30 @@ void expect_refused_at_start(const StartCase& c) {
   const auto before = snapshot(dir.path());
   std::string out;
   EXPECT_EQ(test::run_captured(QUILLORY_BIN, {}, dir.path(), out), 1);
-  EXPECT_EQ(out, c.message);
+  const std::string word = fs::path(c.file).stem().string();
+  EXPECT_EQ(out, word + " in " + dir.path().string() + ": " + c.reason + "\n");
   EXPECT_EQ(snapshot(dir.path()), before) << "the program changed a file it could not use";
   ::chmod((dir.path() / c.file).c_str(), 0644);  // so the directory can be removed
 }
 
 TEST(HostileFiles, DamagedOrForeignDataFilesAreRefusedWithOneLine) {
   // The same words as for damage met later, in the middle of a run.
-  const std::string damaged_names = "NAMES file is damaged";
-  const std::string damaged_cats = "CATS file is damaged";
-  const std::string foreign_cats =
-      "CATS not a QUILLORY categories file - run quillory-init to make new data files";
-  const std::string short_setup = "SETUP SETUP.DAT is shorter than 325 bytes";
+  const char* damaged = "file is damaged";
+  const char* foreign_cats =
+      "not a QUILLORY categories file - run quillory-init to make new data files";
+  const char* short_setup = "file is shorter than 325 bytes";
   const StartCase cases[] = {
-      {"truncated", "NAMES.DAT", truncate_to_two_thirds(), damaged_names.c_str()},
-      {"a few bytes short", "NAMES.DAT", a_few_bytes_short(), damaged_names.c_str()},
-      {"a directory", "NAMES.DAT", a_directory(), "NAMES is a directory"},
-      {"truncated", "CATS.DAT", truncate_to_two_thirds(), damaged_cats.c_str()},
-      {"a few bytes short", "CATS.DAT", a_few_bytes_short(), damaged_cats.c_str()},
-      {"random bytes in the middle", "CATS.DAT", random_bytes_in_the_middle(), damaged_cats.c_str()},
-      {"zero-length", "CATS.DAT", zero_length(), foreign_cats.c_str()},
-      {"a directory", "CATS.DAT", a_directory(), "CATS is a directory"},
-      {"zero-length", "SETUP.DAT", zero_length(), short_setup.c_str()},
-      {"one byte short", "SETUP.DAT", of_size(kSetupSize - 1), short_setup.c_str()},
-      {"a directory", "SETUP.DAT", a_directory(), "SETUP is a directory"},
+      {"truncated", "NAMES.DAT", truncate_to_two_thirds(), damaged},
+      {"a few bytes short", "NAMES.DAT", a_few_bytes_short(), damaged},
+      {"a directory", "NAMES.DAT", a_directory(), "is a directory"},
+      {"truncated", "CATS.DAT", truncate_to_two_thirds(), damaged},
+      {"a few bytes short", "CATS.DAT", a_few_bytes_short(), damaged},
+      {"random bytes in the middle", "CATS.DAT", random_bytes_in_the_middle(), damaged},
+      {"zero-length", "CATS.DAT", zero_length(), foreign_cats},
+      {"a directory", "CATS.DAT", a_directory(), "is a directory"},
+      {"zero-length", "SETUP.DAT", zero_length(), short_setup},
+      {"one byte short", "SETUP.DAT", of_size(kSetupSize - 1), short_setup},
+      {"a directory", "SETUP.DAT", a_directory(), "is a directory"},
   };
   for (const StartCase& c : cases) expect_refused_at_start(c);
 }
@@ -156,12 +157,12 @@ TEST(HostileFiles, DamagedOrForeignDataFilesAreRefusedWithOneLine) {
 TEST(HostileFiles, UnreadableOrReadOnlyDataFilesAreRefusedWithOneLine) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads and writes any file";
   const StartCase cases[] = {
-      {"unreadable", "NAMES.DAT", mode(0), "NAMES permission denied"},
-      {"read-only", "NAMES.DAT", mode(0444), "NAMES permission denied (read-only)"},
-      {"unreadable", "CATS.DAT", mode(0), "CATS permission denied"},
-      {"read-only", "CATS.DAT", mode(0444), "CATS permission denied (read-only)"},
-      {"unreadable", "SETUP.DAT", mode(0), "SETUP permission denied"},
-      {"read-only", "SETUP.DAT", mode(0444), "SETUP permission denied (read-only)"},
+      {"unreadable", "NAMES.DAT", mode(0), "permission denied"},
+      {"read-only", "NAMES.DAT", mode(0444), "permission denied (read-only)"},
+      {"unreadable", "CATS.DAT", mode(0), "permission denied"},
+      {"read-only", "CATS.DAT", mode(0444), "permission denied (read-only)"},
+      {"unreadable", "SETUP.DAT", mode(0), "permission denied"},
+      {"read-only", "SETUP.DAT", mode(0444), "permission denied (read-only)"},
   };
   for (const StartCase& c : cases) expect_refused_at_start(c);
 }

@@ -64,7 +64,7 @@ TEST(DirLock, ADataFileSharedThroughALinkIsLockedToo) {
               "QUILLORY: another QUILLORY is already running on " +
                   (c.symbolic ? fs::canonical(first.path() / c.file)
                               : fs::canonical(second.path() / c.file))
-                      .string());
+                      .string() + "\n");
   }
 }
 
