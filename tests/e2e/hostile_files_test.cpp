@@ -5,6 +5,8 @@
 // umask but are never writable by everyone.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,17 +156,101 @@ TEST(HostileFiles, DamagedOrForeignDataFilesAreRefusedWithOneLine) {
 }
 
 // Permissions do not bind root, so these only run for an ordinary user.
-TEST(HostileFiles, UnreadableOrReadOnlyDataFilesAreRefusedWithOneLine) {
+TEST(HostileFiles, UnreadableDataFilesAreRefusedWithOneLine) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads and writes any file";
   const StartCase cases[] = {
       {"unreadable", "NAMES.DAT", mode(0), "permission denied"},
-      {"read-only", "NAMES.DAT", mode(0444), "permission denied (read-only)"},
       {"unreadable", "CATS.DAT", mode(0), "permission denied"},
-      {"read-only", "CATS.DAT", mode(0444), "permission denied (read-only)"},
       {"unreadable", "SETUP.DAT", mode(0), "permission denied"},
-      {"read-only", "SETUP.DAT", mode(0444), "permission denied (read-only)"},
   };
   for (const StartCase& c : cases) expect_refused_at_start(c);
+}
+
+// Makes a file or directory read-only until the object goes: by its mode for an ordinary
+// user; for root, whom modes do not bind, by a read-only mount of it onto itself in a mount
+// namespace of this process's own. False when neither can be done here.
+class ReadOnly {
+ public:
+  explicit ReadOnly(const fs::path& p) : path_(p) {
+    if (::geteuid() != 0) {
+      mode_ = fs::status(p).permissions();
+      fs::permissions(p, fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write |
+                                            fs::perms::others_write) & mode_);
+      done_ = true;
+      return;
+    }
+    static const bool own_namespace =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    mounted_ = own_namespace && ::mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    done_ = mounted_ && ::mount(nullptr, p.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                                nullptr) == 0;
+  }
+  ~ReadOnly() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    else if (done_) fs::permissions(path_, mode_);
+  }
+  bool done() const { return done_; }
+
+ private:
+  fs::path path_;
+  fs::perms mode_{};
+  bool mounted_ = false;
+  bool done_ = false;
+};
+
+// A read-only data directory, or a read-only data file, opens for viewing and printing with a
+// "(read-only)" note on the main menu; every attempt to store is refused with the reason, and
+// nothing in the directory is written.
+TEST(HostileFiles, ReadOnlyDataFilesOpenForViewingOnly) {
+  struct Case {
+    const char* what;  // "" for the directory itself
+    const char* reason;
+  };
+  for (const Case& c : {Case{"", "the data directory is read-only"},
+                        Case{"NAMES.DAT", "NAMES.DAT is read-only"},
+                        Case{"SETUP.DAT", "SETUP.DAT is read-only"}}) {
+    SCOPED_TRACE(*c.what ? c.what : "the directory");
+    TempDir dir;
+    make_filled_files(dir.path());
+    const auto before = snapshot(dir.path());
+    ReadOnly locked(dir.path() / c.what);
+    if (!locked.done()) GTEST_SKIP() << "cannot make a file read-only here";
+    {
+      DataFiles files;
+      ASSERT_EQ(open_data(files, dir.path()), std::nullopt);
+      EXPECT_EQ(files.read_only, c.reason);
+      NameRec r;
+      int64_t walked = 0;
+      while (files.names.next(r)) ++walked;
+      EXPECT_EQ(walked, files.names.count());
+      EXPECT_GT(walked, 0);
+      files.names.top();
+      ASSERT_TRUE(files.names.next(r));
+      EXPECT_FALSE(files.names.put(r));
+      EXPECT_EQ(files.names.error(), c.reason);
+      EXPECT_FALSE(files.names.del());
+      EXPECT_EQ(files.names.error(), c.reason);
+      EXPECT_FALSE(files.names.add(r));
+      EXPECT_EQ(files.names.error(), c.reason);
+      {
+        NamesStore::Batch b(files.names);
+        EXPECT_FALSE(b.commit());
+        EXPECT_EQ(files.names.error(), c.reason);
+      }
+      EXPECT_FALSE(files.cats.rewrite(files.cattbl));
+      EXPECT_EQ(files.cats.error(), c.reason);
+      EXPECT_FALSE(files.setup.write(files.set));
+      EXPECT_EQ(files.setup.error(), c.reason);
+    }
+    PtyProgram p(QUILLORY_BIN, dir.path());
+    ASSERT_TRUE(p.wait_for("(Esc to Quit)")) << p.output();
+    EXPECT_TRUE(p.wait_for("(read-only)")) << p.output();
+    p.send("\x1b");
+    ASSERT_TRUE(p.wait_for("Exit to DOS? Y/N"));
+    p.send("Y");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(snapshot(dir.path()), before) << "a file was written";
+  }
 }
 
 // Only the first 325 bytes are the setup record: a longer file starts, and storing setup
