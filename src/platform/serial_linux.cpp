@@ -65,19 +65,20 @@ void make_raw(termios2& t) {
 // Line control register value for a termios character format.
 uint8_t line_control_of(const termios2& t) {
   uint8_t lcr = uint8_t((t.c_cflag & CSIZE) >> 4);  // CS5..CS8 -> 0..3
-  if (t.c_cflag & CSTOPB) lcr |= 0x04;
-  if (t.c_cflag & PARENB) lcr |= (t.c_cflag & PARODD) ? 0x08 : 0x18;
+  if (t.c_cflag & CSTOPB) lcr |= bit::LCR_TWO_STOP;
+  if (t.c_cflag & PARENB)
+    lcr |= (t.c_cflag & PARODD) ? bit::LCR_PARITY : bit::LCR_PARITY | bit::LCR_EVEN;
   return lcr;
 }
 
 void set_format(termios2& t, uint8_t lcr) {
   t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
-  t.c_cflag |= unsigned(lcr & 0x03) << 4;
-  if (lcr & 0x04) t.c_cflag |= CSTOPB;
-  if (lcr & 0x08) {
+  t.c_cflag |= unsigned(lcr & bit::LCR_WORD_LENGTH) << 4;
+  if (lcr & bit::LCR_TWO_STOP) t.c_cflag |= CSTOPB;
+  if (lcr & bit::LCR_PARITY) {
     t.c_cflag |= PARENB;
-    if (!(lcr & 0x10)) t.c_cflag |= PARODD;
-    if (lcr & 0x20) t.c_cflag |= CMSPAR;
+    if (!(lcr & bit::LCR_EVEN)) t.c_cflag |= PARODD;
+    if (lcr & bit::LCR_STICK) t.c_cflag |= CMSPAR;
     t.c_iflag |= INPCK;
   } else {
     t.c_iflag &= ~INPCK;

@@ -22,8 +22,10 @@ constexpr uint16_t MSR = 6;   // modem status
 // Bits of the registers.
 namespace bit {
 // Line control: the word length is its two low bits (data bits - 5); one stop bit unless
-// LCR_TWO_STOP; parity none, odd (LCR_PARITY) or even (LCR_PARITY | LCR_EVEN).
-constexpr uint8_t LCR_TWO_STOP = 0x04, LCR_PARITY = 0x08, LCR_EVEN = 0x10;
+// LCR_TWO_STOP; parity none, odd (LCR_PARITY) or even (LCR_PARITY | LCR_EVEN), held at one
+// value by LCR_STICK.
+constexpr uint8_t LCR_WORD_LENGTH = 0x03, LCR_TWO_STOP = 0x04, LCR_PARITY = 0x08,
+                  LCR_EVEN = 0x10, LCR_STICK = 0x20;
 constexpr uint8_t LCR_BREAK = 0x40, LCR_DLAB = 0x80;
 constexpr uint8_t MCR_DTR = 0x01, MCR_RTS = 0x02, MCR_OUT2 = 0x08;
 constexpr uint8_t LSR_DATA = 0x01, LSR_ERRORS = 0x0E, LSR_THRE = 0x20, LSR_TEMT = 0x40;
