@@ -10,17 +10,24 @@
 #include "platform/data_files.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
+#include "platform/posix.h"
 #include "platform/print_device.h"
 #include "platform/screen.h"
 #include "platform/serial_linux.h"
 
 namespace q::bench {
 
-// Nobody types during a benchmark: the Esc check before each name finds no key.
+// Nobody types during a benchmark: the Esc check before each name finds no key, at the
+// cost the terminal's check has (the clock every time, a poll of a quiet input when due).
 class NoKeys : public Keyboard {
  public:
+  NoKeys();
   Key get() override;
-  bool key_waiting() override { return false; }
+  bool key_waiting() override;
+
+ private:
+  PollPace pace_;
+  Fd quiet_, writer_;  // a pipe nobody writes to, standing in for the terminal
 };
 
 struct BenchSession {

@@ -16,8 +16,8 @@ data = json.load(open(sys.argv[1]))
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 rows = {}
 for b in data["benchmarks"]:
-    if b.get("aggregate_name", "median") != "median":
-        continue
+    if b.get("aggregate_name", "median") != "median" or "syscalls_per_PgDn" in b:
+        continue  # the system-call count is printed below the table, not as a time
     name = re.sub(r"_median$", "", b["name"])
     name = re.sub(r"/(iterations|repeats|manual_time)[^/]*", "", name)
     m = re.match(r"(.*)/(10000|1000000)$", name)
@@ -33,5 +33,9 @@ print(f"|{'-'*(w+2)}|{'-'*14}|{'-'*17}|")
 for k in sorted(rows):
     r = rows[k]
     print(f"| {k:<{w}} | {fmt(r.get('10000')):>12} | {fmt(r.get('1000000')):>15} |")
+for b in data["benchmarks"]:
+    if "syscalls_per_PgDn" in b:
+        print(f"\nSystem calls per PgDn in the browse, real program, 1,000,000 names (strace -c): "
+              f"{b['syscalls_per_PgDn']:.0f}")
 PY
 rm -f "$out"

@@ -241,6 +241,7 @@ void KeyDecoder::control(uint32_t c) {
     case 0x7F: case 0x08: emit(K::Backspace); break;
     case '\t': emit(K::Tab); break;
     case kEsc: emit(K::Esc); break;
+    case 0x0C: emit(K::Redraw); break;      // Ctrl+L, as in every full-screen program
     case 0x13: emit(K::ShiftEnter); break;  // Ctrl+S: terminals rarely report Shift+Enter
     case 0x11: emit(K::ShiftEsc); break;    // Ctrl+Q: nor Shift+Esc
     default: break;  // other Ctrl+letters mean nothing here
@@ -258,6 +259,8 @@ void KeyDecoder::character(char32_t c) {
 void KeyDecoder::finish_sequence(uint8_t final) {
   bool csi = state_ == State::Csi;
   state_ = State::Ground;
+  if (csi && !params_.empty() && (params_[0] == '?' || params_[0] == '>'))
+    return take_reply(params_[0], final);
   Params p = parse_params(params_);
   if (!p.ok) return;  // a private or intermediate form: never a key we know
   if (csi && final == 'u') {
@@ -275,6 +278,15 @@ void KeyDecoder::finish_sequence(uint8_t final) {
   } else if (K k = letter_key(final); k != K::None) {
     emit(k);  // modified arrows and the like count as the plain key
   }
+}
+
+// A terminal's answer to a query: private markers never start a key's sequence.
+void KeyDecoder::take_reply(char marker, uint8_t final) {
+  Params p = parse_params(std::string_view(params_).substr(1));
+  if (!p.ok) return;
+  if (marker == '?' && final == 'u') replies_.kitty_keys = p.v[0] & 1;
+  if (marker == '>' && final == 'm' && p.v[0] == 4) replies_.other_keys = p.v[1] > 0;
+  if (marker == '?' && final == 'c') replies_.attributes = true;
 }
 
 // A key reported by its code point: the kitty protocol's "CSI cp ; mods u" and xterm's

@@ -30,6 +30,14 @@ class KeyDecoder {
   // Bytes of an unfinished sequence are held: more bytes or elapsed time will settle them.
   bool mid_sequence() const { return state_ != State::Ground; }
 
+  // What the terminal said about itself in answer to the start-up queries; never keys.
+  struct Replies {
+    bool kitty_keys = false;   // "CSI ? flags u" with flag 1: the kitty keyboard protocol is on
+    bool other_keys = false;   // "CSI > 4 ; n m", n > 0: xterm's modifyOtherKeys is on
+    bool attributes = false;   // "CSI ? ... c": the primary device attributes, asked last
+  };
+  const Replies& replies() const { return replies_; }
+
  private:
   enum class State { Ground, Esc, Csi, Ss3, LinuxFkey, SkipCsi, Utf8 };
 
@@ -45,6 +53,7 @@ class KeyDecoder {
   void control(uint32_t c);
   void character(char32_t c);
   void finish_sequence(uint8_t final);
+  void take_reply(char marker, uint8_t final);
   void code_point_key(uint32_t cp, uint32_t mods);
   void emit(K k) { keys_.push_back(key(k)); }
 
@@ -54,6 +63,7 @@ class KeyDecoder {
   int utf8_left_ = 0, utf8_len_ = 0;
   int idle_ms_ = 0;
   std::deque<Key> keys_;
+  Replies replies_;
 };
 
 }  // namespace q

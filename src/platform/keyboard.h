@@ -1,5 +1,7 @@
 // The keyboard as the program sees it.
 #pragma once
+#include <chrono>
+
 #include "platform/keys.h"
 
 namespace q {
@@ -11,6 +13,27 @@ class Keyboard {
   virtual Key get() = 0;
   // Is a key waiting? Never waits; never takes the key.
   virtual bool key_waiting() = 0;
+  // Does the terminal report Shift+Enter and Shift+Esc? When not, only Ctrl+S and Ctrl+Q
+  // give Update and Quit.
+  virtual bool reports_shift_keys() const { return true; }
+};
+
+// How often the "key waiting?" check of a long run really asks the terminal. A run asks
+// before every name, and a system call per name would cost more than the name; nobody
+// notices an Esc seen 25 ms late.
+class PollPace {
+ public:
+  static constexpr std::chrono::milliseconds kInterval{25};
+  // True when the interval has passed since it last said so (and the first time).
+  bool due() {
+    auto now = std::chrono::steady_clock::now();
+    if (now < next_) return false;
+    next_ = now + kInterval;
+    return true;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point next_{};
 };
 
 }  // namespace q

@@ -81,6 +81,17 @@ void Screen::scroll(int top, int left, int bottom, int right, int n, uint8_t a) 
   }
 }
 
+void Screen::beep() {
+  ++beeps_;
+  if (!cursor_on_)
+    refused_ = Area{};
+  else if (field_)
+    refused_ = *field_;
+  else
+    refused_ = Area{cur_row_, 1, 1, COLS};
+  pending_ = refused_;
+}
+
 std::string Screen::text(int row, int col, int width) const {
   std::string s;
   for (int c = col; c < col + width && c <= COLS; ++c) s += char(at(row, c).ch);
@@ -92,6 +103,7 @@ Window::Window(Screen& s, int top, int left, int rows, int cols, uint8_t a, Bord
     : scr_(s), top_(top), left_(left), rows_(rows), cols_(cols), attr_(a), border_(b) {
   saved_row_ = s.cursor_row();
   saved_col_ = s.cursor_col();
+  saved_field_ = s.field_;
   saved_on_ = s.cursor_on();
   saved_ins_ = s.insert_shape();
   saved_.reserve(size_t(rows * cols * 2));
@@ -114,6 +126,7 @@ Window::~Window() {
       i += 2;
     }
   scr_.cursor(saved_row_, saved_col_);
+  scr_.field_ = saved_field_;
   scr_.show_cursor(saved_on_);
   scr_.insert_cursor(saved_ins_);
 }
@@ -159,6 +172,11 @@ void Window::scroll(int row, int col, int rows, int cols, int n) {
 }
 
 void Window::cursor(int row, int col) { scr_.cursor(top_ + row - 1, left_ + col - 1); }
+
+void Window::cursor_in_field(int row, int col, int top, int left, int rows, int cols) {
+  scr_.cursor_in_field(top_ + row - 1, left_ + col - 1,
+                       Area{top_ + top - 1, left_ + left - 1, rows, cols});
+}
 
 int centred_top(int rows) { return (ROWS - rows) / 2 + 1; }
 int centred_left(int cols) { return (COLS - cols) / 2 + 1; }

@@ -3,8 +3,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace q {
 
@@ -34,6 +36,12 @@ struct Cell {
 
 enum class Border { None, Single, Double };
 
+// A rectangle of the screen, 1-based.
+struct Area {
+  int top = 1, left = 1, rows = ROWS, cols = COLS;
+  bool operator==(const Area&) const = default;
+};
+
 class Screen {
  public:
   Screen();
@@ -49,7 +57,16 @@ class Screen {
   // Text of a row (CP437 bytes), or of part of it.
   std::string text(int row, int col = 1, int width = COLS) const;
 
-  void cursor(int row, int col) { cur_row_ = row; cur_col_ = col; }
+  void cursor(int row, int col) {
+    cur_row_ = row;
+    cur_col_ = col;
+    field_.reset();
+  }
+  // The cursor in an entry field: a refusal shows on the whole field.
+  void cursor_in_field(int row, int col, const Area& field) {
+    cursor(row, col);
+    field_ = field;
+  }
   void show_cursor(bool on) { cursor_on_ = on; }
   void insert_cursor(bool on) { insert_shape_ = on; }
   int cursor_row() const { return cur_row_; }
@@ -57,9 +74,15 @@ class Screen {
   bool cursor_on() const { return cursor_on_; }
   bool insert_shape() const { return insert_shape_; }
 
-  void beep() { ++beeps_; beep_pending_ = true; }
+  // A refused key: the terminal beeps and briefly flashes where the refusal is, since many
+  // terminals have a silent bell: the entry field the cursor is in, else the cursor's row,
+  // else (no cursor shown) the whole screen.
+  void beep();
   int beeps() const { return beeps_; }
-  bool take_beep() { bool b = beep_pending_; beep_pending_ = false; return b; }
+  // Where the last refusal shows.
+  const Area& refused() const { return refused_; }
+  // The refusal the terminal has not shown yet, taken once.
+  std::optional<Area> take_refusal() { return std::exchange(pending_, std::nullopt); }
 
   // A generation number that changes whenever a cell changes, for the terminal's redraw.
   uint64_t generation() const { return gen_; }
@@ -68,8 +91,10 @@ class Screen {
   std::array<Cell, ROWS * COLS> cells_{};
   int cur_row_ = 1, cur_col_ = 1;
   bool cursor_on_ = false, insert_shape_ = false;
+  std::optional<Area> field_;
   int beeps_ = 0;
-  bool beep_pending_ = false;
+  Area refused_;
+  std::optional<Area> pending_;
   uint64_t gen_ = 0;
   friend class Window;
 };
@@ -96,6 +121,8 @@ class Window {
   void bar(int row, int col, int width, bool on);
   void scroll(int row, int col, int rows, int cols, int n);
   void cursor(int row, int col);
+  // The cursor at (row, col) of an entry field of `rows` x `cols` starting at (top, left).
+  void cursor_in_field(int row, int col, int top, int left, int rows, int cols);
   void show_cursor(bool on) { scr_.show_cursor(on); }
 
   Screen& screen() { return scr_; }
@@ -112,6 +139,7 @@ class Window {
   Border border_;
   std::string saved_;  // ch,attr pairs of the covered cells
   int saved_row_, saved_col_;
+  std::optional<Area> saved_field_;
   bool saved_on_, saved_ins_;
 };
 

@@ -4,16 +4,16 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,27 +31,36 @@ namespace q {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 // Ask for keys terminals otherwise cannot tell apart (Shift+Enter, Shift+Esc): the kitty
 // keyboard protocol and xterm's modifyOtherKeys; and take both back on the way out.
 constexpr std::string_view REQUEST_KEYS = "\x1b[>1u\x1b[>4;1m";
 constexpr std::string_view UNDO_KEYS = "\x1b[<u\x1b[>4m";
-
-constexpr std::string_view TOO_SMALL =
-    "QUILLORY needs a terminal of at least 80 x 25 - please enlarge it";
+// Then ask whether they took: the kitty flags, the modifyOtherKeys level, and the primary
+// device attributes, which every terminal answers, last, so that its answer closes the
+// wait. A terminal that misreads a question as a colour change is set right by the reset.
+constexpr std::string_view ASK_KEYS = "\x1b[?u\x1b[?4m\x1b[c\x1b[m";
+constexpr auto REPLY_WAIT = milliseconds(250);
+// A terminal that honours the window-size request answers with a resize soon after.
+constexpr auto RESIZE_WAIT = milliseconds(250);
 
 // While the program runs on without reading keys (a long print job polling for Esc), the
 // terminal still shows its progress, this often at most.
-constexpr auto BUSY_PRESENT_INTERVAL = std::chrono::milliseconds(50);
+constexpr auto BUSY_PRESENT_INTERVAL = milliseconds(50);
+// How long a refusal's flash shows.
+constexpr auto FLASH_TIME = milliseconds(150);
 
 constexpr int FATAL_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT};
 
 // State the signal handlers share with the Terminal.
 volatile sig_atomic_t g_up = 0;       // the terminal is ours
 volatile sig_atomic_t g_resized = 0;  // SIGWINCH came
+int g_out = -1;                       // the memory file ncurses writes into
+termios g_tty_modes{};                // the terminal's modes as we found them
 int g_real_stderr = -1;               // stderr as it was, while we hold it
 int g_held_stderr = -1;               // where stderr goes meanwhile
-struct sigaction g_old_actions[std::size(FATAL_SIGNALS) + 1];
+struct sigaction g_old_actions[std::size(FATAL_SIGNALS)], g_old_winch, g_old_tstp;
 
 // Messages written to stderr while the screen is up would smear it, so they go to an
 // unlinked temporary file and are passed on once the terminal is back.
@@ -84,6 +93,27 @@ void release_stderr() {
   g_held_stderr = -1;
 }
 
+// ncurses writes into a memory file rather than the terminal, in pieces as it goes; this
+// passes on what it wrote, in one write when it fits the buffer (a whole screen in colour
+// is a few kilobytes), so the terminal never shows half an update. Safe in a signal handler.
+void send_output() {
+  static char buf[1 << 18];
+  off_t at = 0;
+  for (;;) {
+    ssize_t n = ::pread(g_out, buf, sizeof buf, at);
+    if (n <= 0) break;
+    write_all(STDOUT_FILENO, {buf, size_t(n)});
+    at += n;
+    if (size_t(n) < sizeof buf) break;
+  }
+  if (at > 0 && ::ftruncate(g_out, 0) != 0) {
+    // Nothing to be done: the next update is sent after the stale bytes, which were sent.
+  }
+}
+
+// Bytes of our own (key protocol requests) go the same way, after what ncurses wrote.
+void add_output(std::string_view bytes) { write_all(g_out, bytes); }
+
 extern "C" void on_fatal_signal(int sig) {
   Terminal::restore();
   // The handler was reset to the default on entry (SA_RESETHAND): raised again, the
@@ -93,7 +123,9 @@ extern "C" void on_fatal_signal(int sig) {
 
 extern "C" void on_resize(int) { g_resized = 1; }
 
-// Installed before ncurses starts, so that it leaves these signals to us.
+// Installed before ncurses starts, so that it leaves these signals to us. The terminal is in
+// raw mode, so no key stops the program; a stop sent from outside is ignored rather than
+// leaving the terminal in our modes.
 void install_signal_handlers() {
   struct sigaction sa{};
   sigemptyset(&sa.sa_mask);
@@ -103,13 +135,16 @@ void install_signal_handlers() {
     sigaction(FATAL_SIGNALS[i], &sa, &g_old_actions[i]);
   sa.sa_handler = on_resize;
   sa.sa_flags = 0;
-  sigaction(SIGWINCH, &sa, &g_old_actions[std::size(FATAL_SIGNALS)]);
+  sigaction(SIGWINCH, &sa, &g_old_winch);
+  sa.sa_handler = SIG_IGN;
+  sigaction(SIGTSTP, &sa, &g_old_tstp);
 }
 
 void remove_signal_handlers() {
   for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
     sigaction(FATAL_SIGNALS[i], &g_old_actions[i], nullptr);
-  sigaction(SIGWINCH, &g_old_actions[std::size(FATAL_SIGNALS)], nullptr);
+  sigaction(SIGWINCH, &g_old_winch, nullptr);
+  sigaction(SIGTSTP, &g_old_tstp, nullptr);
 }
 
 // ncursesw draws the box and arrow glyphs only in a UTF-8 locale, and the keys are
@@ -120,6 +155,11 @@ void choose_utf8_ctype() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+std::string terminal_type() {
+  const char* t = std::getenv("TERM");
+  return t ? t : "";
+}
+
 // The curses colour of a DOS colour: DOS counts blue first, curses red; the bright eight
 // follow the plain ones in both.
 short curses_colour(int dos) {
@@ -128,24 +168,79 @@ short curses_colour(int dos) {
   return short(plain[dos & 7] + (dos & 8));
 }
 
+// The terminal's size as ncurses knows it.
+int term_rows() { return getmaxy(stdscr); }
+int term_cols() { return getmaxx(stdscr); }
+
+// A refusal flashes in the colours swapped.
+uint8_t swapped(uint8_t a) { return uint8_t((a & 0x0F) << 4 | a >> 4); }
+
+// The window-size request of xterm, which many terminals honour.
+std::string ask_for_size(int rows, int cols) {
+  return "\x1b[8;" + std::to_string(std::max(rows, ROWS)) + ";" +
+         std::to_string(std::max(cols, COLS)) + "t";
+}
+
 }  // namespace
 
 Terminal::Terminal(Screen& scr) : scr_(scr) {
+  if (!::isatty(STDIN_FILENO)) throw TerminalUnusable("standard input is not a terminal");
+  if (!::isatty(STDOUT_FILENO)) throw TerminalUnusable("standard output is not a terminal");
   choose_utf8_ctype();
-  install_signal_handlers();
-  term_ = newterm(nullptr, stdout, stdin);
-  if (!term_) {
-    remove_signal_handlers();
-    const char* t = std::getenv("TERM");
-    throw std::runtime_error(std::string("cannot use the terminal type '") + (t ? t : "") + "'");
-  }
-  g_up = 1;
-  raw();
-  noecho();
-  nonl();
-  meta(stdscr, TRUE);
-  keypad(stdscr, FALSE);  // the bytes go to our own decoder
+  start_curses();
+  take_the_tty();
   set_up_colours();
+  adopt_new_size();
+  ask_the_terminal();
+  hold_stderr();
+  last_tick_ = last_present_ = Clock::now();
+}
+
+// ncurses draws into a memory file; nothing reaches the terminal before the checks passed.
+void Terminal::start_curses() {
+  Fd fd(::memfd_create("quillory-screen", MFD_CLOEXEC));
+  if (!fd || ::fcntl(fd.get(), F_SETFL, O_APPEND) != 0)
+    throw TerminalUnusable("cannot make the screen buffer: " + errno_text(errno));
+  out_.reset(::fdopen(fd.get(), "a"));
+  if (!out_) throw TerminalUnusable("cannot make the screen buffer: " + errno_text(errno));
+  g_out = fd.release();
+  std::setvbuf(out_.get(), nullptr, _IONBF, 0);
+
+  install_signal_handlers();
+  auto give_up = [&](const std::string& why) {
+    if (term_) delscreen(term_);
+    remove_signal_handlers();
+    out_.reset();
+    g_out = -1;
+    throw TerminalUnusable("the terminal type '" + terminal_type() + "' " + why);
+  };
+  term_ = newterm(nullptr, out_.get(), stdin);
+  if (!term_) give_up("is not known");
+  const char* cup = tigetstr("cup");
+  if (!cup || cup == reinterpret_cast<char*>(-1)) give_up("cannot place the cursor");
+  // The keys are read by our own decoder, never by ncurses, which would otherwise look for
+  // typed-ahead keys while it draws.
+  typeahead(-1);
+  nonl();
+  // Until its first endwin, ncurses 6.4 flushes after every cursor move: a dozen writes for
+  // one page. Suspended once before anything is drawn, it writes an update whole.
+  endwin();
+  if (::ftruncate(g_out, 0) != 0) throw TerminalUnusable("cannot clear the screen buffer");
+}
+
+// The terminal's modes, as ncurses would set them for raw input: no echo, no signals from
+// keys, no flow control (Ctrl+S and Ctrl+Q are keys here), CR and LF left as they are.
+void Terminal::take_the_tty() {
+  if (::tcgetattr(STDIN_FILENO, &g_tty_modes) != 0)
+    throw TerminalUnusable("cannot read the terminal's modes: " + errno_text(errno));
+  termios raw = g_tty_modes;
+  raw.c_iflag &= ~tcflag_t(IXON | IXOFF | BRKINT | PARMRK | ISTRIP | ICRNL | INLCR | IGNCR);
+  raw.c_oflag &= ~tcflag_t(ONLCR | TABDLY);
+  raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+  g_up = 1;
 
   // SIGWINCH stays blocked except while waiting for input, so a resize always wakes the wait.
   sigset_t winch;
@@ -154,15 +249,35 @@ Terminal::Terminal(Screen& scr) : scr_(scr) {
   sigprocmask(SIG_BLOCK, &winch, &old_mask_);
   wait_mask_ = old_mask_;
   sigdelset(&wait_mask_, SIGWINCH);
+}
 
-  // The first refresh enters the alternate screen; kitty keeps key modes per screen, so the
-  // request comes after it. Some terminals print requests they do not know: clear after.
+// The first update enters the alternate screen; kitty keeps key modes per screen, so the
+// key requests come after it, with the questions whether they took. A terminal smaller
+// than the screen is asked to grow. Some terminals print requests they do not know: the
+// screen is cleared after.
+void Terminal::ask_the_terminal() {
   refresh();
-  write_all(STDOUT_FILENO, REQUEST_KEYS);
+  add_output(REQUEST_KEYS);
+  add_output(ASK_KEYS);
+  const bool small = !fits();
+  if (small) add_output(ask_for_size(term_rows(), term_cols()));
+  send_output();
+  read_until([&] { return dec_.replies().attributes; }, REPLY_WAIT);
+  if (small) read_until([] { return g_resized != 0; }, RESIZE_WAIT);
   clearok(curscr, TRUE);
-  refresh();
-  hold_stderr();
-  last_tick_ = last_present_ = Clock::now();
+  redraw_ = true;
+}
+
+// Reads what the terminal sends (keys typed meanwhile stay queued) until `done` or the time
+// is up.
+template <class Done>
+void Terminal::read_until(Done done, milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (!done()) {
+    auto left = std::chrono::ceil<milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return;
+    read_input(int(left));
+  }
 }
 
 Terminal::~Terminal() {
@@ -170,14 +285,22 @@ Terminal::~Terminal() {
   delscreen(term_);
   sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
   remove_signal_handlers();
+  out_.reset();
+  g_out = -1;
 }
 
 void Terminal::restore() {
   if (!g_up) return;
   g_up = 0;
-  write_all(STDOUT_FILENO, UNDO_KEYS);
+  add_output(UNDO_KEYS);
   endwin();
+  send_output();
+  ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_tty_modes);
   release_stderr();
+}
+
+bool Terminal::reports_shift_keys() const {
+  return dec_.replies().kitty_keys || dec_.replies().other_keys;
 }
 
 void Terminal::set_up_colours() {
@@ -217,31 +340,50 @@ Terminal::Look Terminal::look(uint8_t dos_attr) const {
 
 Key Terminal::get() {
   for (;;) {
+    settle_keys();  // a repaint or a refusal among the keys shows before the next key acts
     present();
     if (auto k = next_key()) return *k;
-    if (!read_input(dec_.mid_sequence() ? KeyDecoder::ESC_DELAY_MS : -1)) pass_idle_time();
+    if (!read_input(wait_ms())) pass_idle_time();
   }
 }
 
+// The terminal is looked at by the clock, not at every call: a long run asks before every
+// name. An Esc that came needs only the clock to become the key.
 bool Terminal::key_waiting() {
-  while (read_input(0)) {
-  }
   if (dec_.mid_sequence()) pass_idle_time();
-  drop_unmappable();
-  if (Clock::now() - last_present_ >= BUSY_PRESENT_INTERVAL) present();
+  if (pace_.due()) {
+    while (read_input(0)) {
+    }
+    settle_keys();
+    if (redraw_ || Clock::now() - last_present_ >= BUSY_PRESENT_INTERVAL) present();
+  }
+  settle_keys();
   return dec_.has_key();
 }
 
 std::optional<Key> Terminal::next_key() {
-  drop_unmappable();
-  return dec_.pop();
+  settle_keys();
+  std::optional<Key> k = dec_.pop();
+  if (k && hidden_) throw LeftFromNotice{};  // only Ctrl+Q is left while hidden
+  return k;
 }
 
-// A typed character code page 437 lacks: beep, as for any refused key.
-void Terminal::drop_unmappable() {
-  while (dec_.has_key() && dec_.peek()->code == K::Unmappable) {
+// Keys for the terminal itself, and keys that must not act, are taken here and never
+// reach the program: Ctrl+L repaints, a character code page 437 lacks is refused, and
+// while the screen cannot be seen every key but Ctrl+Q (leave) is dropped.
+void Terminal::settle_keys() {
+  while (std::optional<Key> k = dec_.peek()) {
+    if (k->code == K::Redraw) {
+      clearok(curscr, TRUE);
+      redraw_ = true;
+    } else if (hidden_) {
+      if (k->code == K::ShiftEsc) return;
+    } else if (k->code == K::Unmappable) {
+      scr_.beep();
+    } else {
+      return;
+    }
     dec_.pop();
-    scr_.beep();
   }
 }
 
@@ -261,28 +403,44 @@ bool Terminal::read_input(int timeout_ms) {
   return true;
 }
 
-// Tells the decoder how long the input has been quiet, so a lone Esc becomes the key.
+// How long get() waits for input: for ever, but no longer than an unfinished sequence's
+// Esc delay or a flash still showing.
+int Terminal::wait_ms() const {
+  int ms = dec_.mid_sequence() ? KeyDecoder::ESC_DELAY_MS : -1;
+  if (flash_end_) {
+    auto left = std::chrono::ceil<milliseconds>(*flash_end_ - Clock::now()).count();
+    int flash_ms = int(std::max<long>(left, 1));
+    ms = ms < 0 ? flash_ms : std::min(ms, flash_ms);
+  }
+  return ms;
+}
+
+// Tells the decoder how long the input has been quiet, in whole milliseconds, so a lone
+// Esc becomes the key; the part of a millisecond left over counts next time.
 void Terminal::pass_idle_time() {
-  auto now = Clock::now();
-  auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - last_tick_).count();
-  dec_.elapsed(int((us + 999) / 1000));
-  last_tick_ = now;
+  auto ms = std::chrono::duration_cast<milliseconds>(Clock::now() - last_tick_);
+  if (ms.count() <= 0) return;
+  dec_.elapsed(int(ms.count()));
+  last_tick_ += ms;
 }
 
 void Terminal::present() {
   if (g_resized) adopt_new_size();
-  int h, w;
-  getmaxyx(stdscr, h, w);
-  if (h < ROWS || w < COLS) {
+  hidden_ = !fits();
+  std::optional<Area> refused = scr_.take_refusal();
+  if (hidden_) {
     if (redraw_) draw_notice();
     curs_set(0);
   } else {
-    if (redraw_ || scr_.generation() != drawn_gen_) draw_grid();
+    const bool flash_over = flash_end_ && Clock::now() >= *flash_end_;
+    if (redraw_ || flash_over || scr_.generation() != drawn_gen_) draw_grid();
+    if (refused) flash(*refused);
     place_cursor();
   }
+  if (refused) beep();
   redraw_ = false;
-  if (scr_.take_beep()) beep();
   refresh();
+  send_output();
   last_present_ = Clock::now();
 }
 
@@ -295,30 +453,57 @@ void Terminal::adopt_new_size() {
   redraw_ = true;
 }
 
+bool Terminal::fits() const { return term_rows() >= ROWS && term_cols() >= COLS; }
+
 void Terminal::draw_grid() {
-  int h, w;
-  getmaxyx(stdscr, h, w);
   if (redraw_) erase();  // the margins around the grid
-  top_ = (h - ROWS) / 2;
-  left_ = (w - COLS) / 2;
-  for (int r = 1; r <= ROWS; ++r) {
-    for (int c = 1; c <= COLS; ++c) {
-      const Cell& cell = std::as_const(scr_).at(r, c);
-      wchar_t glyph[2] = {wchar_t(cp437_to_unicode(cell.ch)), L'\0'};
-      Look l = look(cell.attr);
-      cchar_t cc;
-      setcchar(&cc, glyph, l.attrs, l.pair, nullptr);
-      mvadd_wch(top_ + r - 1, left_ + c - 1, &cc);
-    }
-  }
+  top_ = (term_rows() - ROWS) / 2;
+  left_ = (term_cols() - COLS) / 2;
+  for (int r = 1; r <= ROWS; ++r)
+    for (int c = 1; c <= COLS; ++c) draw_cell(r, c, std::as_const(scr_).at(r, c).attr);
   drawn_gen_ = scr_.generation();
+  flash_end_.reset();
 }
 
+void Terminal::draw_cell(int row, int col, uint8_t dos_attr) {
+  wchar_t glyph[2] = {wchar_t(cp437_to_unicode(std::as_const(scr_).at(row, col).ch)), L'\0'};
+  Look l = look(dos_attr);
+  cchar_t cc;
+  setcchar(&cc, glyph, l.attrs, l.pair, nullptr);
+  mvadd_wch(top_ + row - 1, left_ + col - 1, &cc);
+}
+
+// A refusal shows for a moment in swapped colours; get() and the busy check put the cells
+// back once the time is up, without holding up the next key.
+void Terminal::flash(const Area& area) {
+  for (int r = area.top; r < area.top + area.rows; ++r)
+    for (int c = area.left; c < area.left + area.cols; ++c)
+      draw_cell(r, c, swapped(std::as_const(scr_).at(r, c).attr));
+  flash_end_ = Clock::now() + FLASH_TIME;
+}
+
+// What to do about a terminal too small for the screen, line by line, each short enough
+// for a small terminal.
 void Terminal::draw_notice() {
+  const std::string lines[] = {
+      "QUILLORY needs a terminal of at least 80 x 25;",
+      "this one is " + std::to_string(term_cols()) + " x " + std::to_string(term_rows()) + ".",
+      "",
+      "Make the window larger (drag its edge, or use",
+      "the terminal's size setting), or start the",
+      "terminal with 25 rows:  xterm -geometry 80x25",
+      "In tmux the status line takes a row: give the",
+      "pane 25 with  tmux set status off  or, in a",
+      "split window,  tmux resize-pane -y 25",
+      "",
+      "Ctrl+Q leaves QUILLORY at once; what is not",
+      "stored yet is dropped.",
+  };
   erase();
   Look l = look(attr(LIGHTGRAY, BLACK));
   attrset(l.attrs | COLOR_PAIR(l.pair));
-  mvaddnstr(0, 0, TOO_SMALL.data(), int(TOO_SMALL.size()));
+  for (int i = 0; i < int(std::size(lines)) && i < term_rows(); ++i)
+    mvaddnstr(i, 0, lines[i].data(), std::min(int(lines[i].size()), term_cols()));
   attrset(A_NORMAL);
 }
 

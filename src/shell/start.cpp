@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/data_files.h"
 #include "platform/help.h"
+#include "platform/keyboard.h"
 #include "platform/print_device.h"
 #include "platform/screen.h"
 #include "platform/serial_linux.h"
@@ -16,8 +17,48 @@ namespace q {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Said once, under the main menu, where the terminal did not announce a key protocol that
+// reports the two shifted keys every legend names.
+constexpr std::string_view kShiftKeysHint =
+    "Shift<Enter> and Shift<Esc> may not reach QUILLORY here: use Ctrl+S and Ctrl+Q";
+
+// The program on the terminal: the main menu until the user leaves. Returns the exit status.
+int run_on_terminal(DataFiles& d, const fs::path& dir) {
+  Screen scr;
+  SystemClock clock;
+  Help help;
+  help.load(Help::default_file());
+  SystemPrintDevices print;
+  LinuxSerialPorts serial(dir);
+  int status = 0;
+  std::string failure;
+  try {
+    Terminal term(scr);
+    auto s = open_session(d, {scr, term, clock, help, print, serial}, dir);
+    try {
+      NAMES(*s);
+    } catch (const EndProgram&) {
+      status = 1;
+    } catch (const LeftFromNotice&) {
+    }
+  } catch (const TerminalUnusable& e) {
+    failure = e.what();
+    status = 1;
+  } catch (const std::exception& e) {
+    failure = e.what();  // reported once the terminal is back
+    status = 2;
+  }
+  if (!failure.empty()) std::cerr << "QUILLORY: " << failure << "\n";
+  return status;
+}
+
+}  // namespace
+
 void NAMES(Session& s) {
   s.scr.fill(1, 1, ROWS, COLS, ' ', attr(WHITE, BLUE));
+  if (!s.kbd.reports_shift_keys()) s.scr.put(7, 2, kShiftKeysHint, attr(YELLOW, BLUE));
   MENU(s);
   s.scr.fill(1, 1, ROWS, COLS, ' ', attr(WHITE, BLACK));
 }
@@ -29,28 +70,7 @@ int program_main(int, char**) {
     std::cout << *failure << std::flush;
     return 1;
   }
-  Screen scr;
-  SystemClock clock;
-  Help help;
-  help.load(Help::default_file());
-  SystemPrintDevices print;
-  LinuxSerialPorts serial(dir);
-  int status = 0;
-  std::string crash;
-  try {
-    Terminal term(scr);
-    auto s = open_session(d, {scr, term, clock, help, print, serial}, dir);
-    try {
-      NAMES(*s);
-    } catch (const EndProgram&) {
-      status = 1;
-    }
-  } catch (const std::exception& e) {
-    crash = e.what();  // reported once the terminal is back
-    status = 2;
-  }
-  if (!crash.empty()) std::cerr << "QUILLORY: " << crash << "\n";
-  return status;
+  return run_on_terminal(d, dir);
 }
 
 }  // namespace q

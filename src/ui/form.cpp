@@ -157,7 +157,8 @@ Form::Edit Form::edit(int n, Key& completing) {
   bool arrived = true;  // no key taken yet in this visit
   for (;;) {
     draw(n, true);
-    w_.cursor(f.row + int(pos) / f.width, f.col + int(pos) % f.width);
+    w_.cursor_in_field(f.row + int(pos) / f.width, f.col + int(pos) % f.width, f.row, f.col,
+                       f.lines, f.width);
     s_.scr.show_cursor(true);
     s_.scr.insert_cursor(s_.insert_mode);
     if (before_wait) before_wait();

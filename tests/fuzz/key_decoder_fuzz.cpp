@@ -13,7 +13,7 @@ namespace {
 
 void check_keys(q::KeyDecoder& d) {
   while (auto k = d.pop()) {
-    if (k->code == q::K::None || k->code == q::K::Resize) abort();
+    if (k->code == q::K::None) abort();
     bool is_char = k->code == q::K::Char;
     if (is_char != (k->ch != 0)) abort();
     if (is_char && (k->ch < 32 || k->ch == 127 || k->ch == 255)) abort();

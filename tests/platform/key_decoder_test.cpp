@@ -39,6 +39,7 @@ const std::vector<Case>& cases() {
       {"\t", {key(K::Tab)}},
       {"\x13", {key(K::ShiftEnter)}},
       {"\x11", {key(K::ShiftEsc)}},
+      {"\x0c", {key(K::Redraw)}},
       {std::string("\x01\x02\0x", 4), {chr('x')}},
       // UTF-8 into code page 437.
       {"\xC3\xA9", {chr(130)}},
@@ -98,6 +99,7 @@ const std::vector<Case>& cases() {
       {"\x1b[15;5~", {key(K::F5)}},
       // The kitty keyboard protocol and xterm's modifyOtherKeys.
       {"\x1b[13;2u", {key(K::ShiftEnter)}},
+      {"\x1b[108;5u", {key(K::Redraw)}},
       {"\x1b[27;2;13~", {key(K::ShiftEnter)}},
       {"\x1b[27;2u", {key(K::ShiftEsc)}},
       {"\x1b[27;2;27~", {key(K::ShiftEsc)}},
@@ -209,6 +211,35 @@ TEST(KeyDecoder, EndlessGarbageYieldsNothingAndRecovers) {
   EXPECT_FALSE(d.has_key());
   d.feed("~\x1b[C");
   EXPECT_EQ(names(drain(d)), "Right");
+}
+
+// The answers to the start-up queries, between keys typed at the same time: none of them is
+// a key, and each says what it should.
+TEST(KeyDecoder, TerminalRepliesAreNoKeys) {
+  struct ReplyCase {
+    std::string bytes;
+    KeyDecoder::Replies replies;
+  };
+  const std::vector<ReplyCase> replies = {
+      {"a\x1b[?1u\x1b[>4;1m\x1b[?62;22cb", {true, true, true}},
+      {"a\x1b[?0u\x1b[>4;0m\x1b[?1;2cb", {false, false, true}},
+      {"a\x1b[?31u\x1b[>4;2mb", {true, true, false}},
+      {"a\x1b[>1;4000;0cb", {false, false, false}},  // secondary attributes: not asked for
+  };
+  for (const ReplyCase& c : replies) {
+    for (bool bytewise : {false, true}) {
+      KeyDecoder d;
+      if (bytewise)
+        for (char b : c.bytes) d.feed(std::string_view(&b, 1));
+      else
+        d.feed(c.bytes);
+      const std::string what = testing::PrintToString(c.bytes) + (bytewise ? " bytewise" : "");
+      EXPECT_EQ(names(drain(d)), "'a' 'b'") << what;
+      EXPECT_EQ(d.replies().kitty_keys, c.replies.kitty_keys) << what;
+      EXPECT_EQ(d.replies().other_keys, c.replies.other_keys) << what;
+      EXPECT_EQ(d.replies().attributes, c.replies.attributes) << what;
+    }
+  }
 }
 
 TEST(KeyName, NamesKeysAndCharacters) {

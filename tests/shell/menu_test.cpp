@@ -3,6 +3,7 @@
 #include "data/text.h"
 #include "ui/confirm.h"
 #include "shell/menu.h"
+#include "shell/start.h"
 #include "support/harness.h"
 
 namespace q {
@@ -26,6 +27,25 @@ TEST(MainMenu, ShowsTitleTimeDateItemsAndDescription) {
       .type("Y");
   MENU(*r.s);
   EXPECT_TRUE(r.kb.finished());
+}
+
+// Where the terminal did not announce that it reports Shift+Enter and Shift+Esc, the first
+// screen says which keys stand in for them, once, below the menu; the legends stay.
+TEST(MainMenu, SaysOnceWhichKeysStandInForUnreportedShiftKeys) {
+  const std::string hint =
+      "Shift<Enter> and Shift<Esc> may not reach QUILLORY here: use Ctrl+S and Ctrl+Q";
+  for (bool reported : {true, false}) {
+    Rig r;
+    r.kb.shift_keys = reported;
+    r.kb.check([&] {
+          EXPECT_EQ(r.at(7, 2, int(hint.size())), reported ? std::string(hint.size(), ' ') : hint);
+          EXPECT_EQ(r.at(1, 1, 54), "QUILLORY (1.31)" + std::string(26, ' ') + "(Esc to Quit)");
+        })
+        .press(K::Esc)
+        .type("Y");
+    NAMES(*r.s);
+    EXPECT_TRUE(r.kb.finished());
+  }
 }
 
 TEST(MainMenu, HighlightMovesWrapsAndFollowsLetters) {

@@ -33,7 +33,10 @@ class ScriptedKeyboard : public Keyboard {
 
   Key get() override;  // throws when the script has run out: the test fails, never hangs
   bool key_waiting() override;
+  bool reports_shift_keys() const override { return shift_keys; }
   bool finished() const { return steps_.empty(); }
+
+  bool shift_keys = true;  // the terminal announced a protocol that reports Shift+Enter
 
  private:
   struct Step {

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -24,16 +27,29 @@ void child_env() {
 }  // namespace
 
 PtyProgram::PtyProgram(const std::string& program, const std::filesystem::path& dir, int rows,
-                       int cols) {
+                       int cols)
+    : PtyProgram(program, dir, PtyOptions{.rows = rows, .cols = cols}) {}
+
+PtyProgram::PtyProgram(const std::string& program, const std::filesystem::path& dir,
+                       const PtyOptions& o) {
   winsize ws{};
-  ws.ws_row = uint16_t(rows);
-  ws.ws_col = uint16_t(cols);
+  ws.ws_row = uint16_t(o.rows);
+  ws.ws_col = uint16_t(o.cols);
   pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     child_env();
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    for (const std::string& e : o.env) putenv(const_cast<char*>(e.c_str()));
+    if (o.stdin_not_terminal) {
+      int devnull = open("/dev/null", O_RDONLY);
+      dup2(devnull, 0);
+    }
+    std::vector<char*> argv;
+    for (const std::string& w : o.wrap) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
 }
@@ -55,13 +71,17 @@ void PtyProgram::send(const std::string& bytes) {
   }
 }
 
-void PtyProgram::read_some(int timeout_ms) {
+bool PtyProgram::read_some(int timeout_ms) {
   pollfd p{fd_, POLLIN, 0};
-  if (poll(&p, 1, timeout_ms) <= 0) return;
+  if (poll(&p, 1, timeout_ms) <= 0) return false;
   char buf[4096];
   ssize_t n = read(fd_, buf, sizeof buf);
-  if (n > 0) out_.append(buf, size_t(n));
+  if (n <= 0) return false;
+  out_.append(buf, size_t(n));
+  return true;
 }
+
+bool PtyProgram::read_within(std::chrono::milliseconds limit) { return read_some(int(limit.count())); }
 
 bool PtyProgram::wait_for(const std::string& text, std::chrono::milliseconds limit) {
   auto end = std::chrono::steady_clock::now() + limit;
@@ -70,6 +90,11 @@ bool PtyProgram::wait_for(const std::string& text, std::chrono::milliseconds lim
     read_some(50);
   }
   return true;
+}
+
+void PtyProgram::drain(std::chrono::milliseconds time) {
+  auto end = std::chrono::steady_clock::now() + time;
+  while (std::chrono::steady_clock::now() < end) read_some(10);
 }
 
 int PtyProgram::wait_exit(std::chrono::milliseconds limit) {
@@ -102,6 +127,31 @@ void PtyProgram::resize(int rows, int cols) {
 }
 
 void PtyProgram::signal(int sig) { kill(pid_, sig); }
+
+CallLog::CallLog() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "quillory-calls-XXXXXX").string();
+  int fd = mkstemp(tmpl.data());
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  close(fd);
+  path_ = tmpl;
+}
+
+CallLog::~CallLog() {
+  std::error_code ignored;
+  std::filesystem::remove(path_, ignored);
+}
+
+std::vector<std::string> CallLog::env() const {
+  return {std::string("LD_PRELOAD=") + QUILLORY_CALL_COUNTER, "QUILLORY_CALL_LOG=" + path_.string()};
+}
+
+void CallLog::mark() { from_ = std::filesystem::file_size(path_); }
+
+int CallLog::count(char what) const {
+  std::ifstream f(path_, std::ios::binary);
+  std::string log((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return int(std::count(log.begin() + std::ptrdiff_t(std::min(from_, log.size())), log.end(), what));
+}
 
 int run_captured(const std::string& program, const std::vector<std::string>& args,
                  const std::filesystem::path& dir, std::string& out) {

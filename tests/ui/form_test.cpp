@@ -74,10 +74,20 @@ TEST(FormEngine, TypingIntoTheLastPositionCompletesTheField) {
 TEST(FormEngine, RefusedValueBeepsAndKeepsTheCursor) {
   Rig r;
   TwoFieldForm t{r};
+  const Area code_field{7, 14, 1, 5};  // the window's row 3, column 5 on the screen
   r.kb.press(K::Enter)  // blank code refused
-      .check([&] { EXPECT_EQ(r.scr.beeps(), 1); EXPECT_EQ(r.scr.cursor_row(), 7); })
+      .check([&] {
+        EXPECT_EQ(r.scr.beeps(), 1);
+        EXPECT_EQ(r.scr.cursor_row(), 7);
+        EXPECT_EQ(r.scr.refused(), code_field);  // shown on the field, not only beeped
+      })
+      .press(K::F1).press(K::Esc)  // a window over the field comes and goes
       .type("!")  // a character the field does not take
-      .check([&] { EXPECT_EQ(r.scr.beeps(), 2); EXPECT_EQ(t.code, "     "); })
+      .check([&] {
+        EXPECT_EQ(r.scr.beeps(), 2);
+        EXPECT_EQ(t.code, "     ");
+        EXPECT_EQ(r.scr.refused(), code_field);
+      })
       .type("x").press(K::Enter).press(K::Enter);
   t.run();
   EXPECT_TRUE(t.stored);

@@ -1,0 +1,122 @@
+// The browse as the user feels it: the real program in a pseudo-terminal over the generated
+// files, each key timed from its bytes going in to the last byte of the screen update coming
+// out. Beside the in-process figures of browse_bench.cpp (same case names, "_Pty" added),
+// which leave out the terminal: decoding, drawing through curses, the write and the pty.
+// Each case also reports the writes to the terminal per key, and BM_Browse_PgDn_PtySyscalls
+// the system calls per PgDn (strace -c, when strace is installed).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "generator.h"
+#include "support/pty.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using q::test::CallLog;
+using q::test::PtyOptions;
+using q::test::PtyProgram;
+
+constexpr const char* kDown = "\x1b[B";
+constexpr const char* kPgDn = "\x1b[6~";
+constexpr const char* kPgUp = "\x1b[5~";
+constexpr const char* kEnd = "\x1b[F";
+constexpr const char* kCtrlPgDn = "\x1b[6;5~";
+// The update is over once the terminal has been quiet this long (not counted).
+constexpr auto kQuiet = 15ms;
+
+// Sends the keys and waits for the screen to settle.
+void settle(PtyProgram& p, const std::string& keys) {
+  p.send(keys);
+  p.drain(300ms);
+}
+
+// From the main menu into the browse.
+void open_browse(PtyProgram& p) {
+  if (!p.wait_for("(Esc to Quit)")) throw std::runtime_error("no main menu: " + p.output());
+  settle(p, "N\r");
+}
+
+void leave(PtyProgram& p) {
+  settle(p, "\x1b");  // the browse
+  settle(p, "\x1b");
+  p.send("Y");
+  p.wait_exit();
+}
+
+// From the key's bytes going in to the last byte coming out.
+Clock::duration answer_time(PtyProgram& p, const char* key) {
+  const auto sent = Clock::now();
+  p.send(key);
+  if (!p.read_within(2s)) throw std::runtime_error("no answer to a key");
+  auto last = Clock::now();
+  while (p.read_within(kQuiet)) last = Clock::now();
+  return last - sent;
+}
+
+void run_pty(benchmark::State& st, const std::string& setup, const char* key) {
+  const auto& dir = q::bench::bench_data_dir(st.range(0));
+  CallLog log;
+  PtyProgram p(QUILLORY_BIN, dir, PtyOptions{.env = log.env()});
+  open_browse(p);
+  if (!setup.empty()) settle(p, setup);
+  log.mark();
+  for (auto _ : st)
+    st.SetIterationTime(std::chrono::duration<double>(answer_time(p, key)).count());
+  st.counters["writes_per_key"] = double(log.writes()) / double(st.iterations());
+  leave(p);
+}
+
+void BM_Browse_DownAtPageEdge_Pty(benchmark::State& st) { run_pty(st, kEnd, kDown); }
+void BM_Browse_PgDn_Pty(benchmark::State& st) { run_pty(st, "", kPgDn); }
+void BM_Browse_PgUp_Pty(benchmark::State& st) { run_pty(st, kCtrlPgDn, kPgUp); }
+
+// The calls of a whole run (start, browse, `pages` PgDn, leave) as strace -c counts them.
+long syscalls(const std::filesystem::path& data, const std::filesystem::path& summary, int pages) {
+  PtyProgram p(QUILLORY_BIN, data, PtyOptions{.wrap = {"strace", "-f", "-c", "-o", summary.string()}});
+  open_browse(p);
+  for (int i = 0; i < pages; ++i) answer_time(p, kPgDn);
+  leave(p);
+  // The last line: "100.00 seconds usecs/call calls [errors] total".
+  std::ifstream f(summary);
+  std::string line, last;
+  while (std::getline(f, line))
+    if (!line.empty()) last = line;
+  std::istringstream words(last);
+  std::string pct, secs, per_call;
+  long calls = -1;
+  words >> pct >> secs >> per_call >> calls;
+  return calls;
+}
+
+void BM_Browse_PgDn_PtySyscalls(benchmark::State& st) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) return st.SkipWithError("strace not installed");
+  const auto& dir = q::bench::bench_data_dir(st.range(0));
+  const auto summary = std::filesystem::temp_directory_path() / "quillory-strace-summary";
+  constexpr int kPages = 50;
+  for (auto _ : st) {
+    long without = syscalls(dir, summary, 0), with = syscalls(dir, summary, kPages);
+    st.counters["syscalls_per_PgDn"] = double(with - without) / kPages;
+  }
+  std::filesystem::remove(summary);
+}
+
+#define PTY_CASE(f)                                                                          \
+  BENCHMARK(f)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()     \
+      ->Repetitions(3)->ReportAggregatesOnly(true)
+
+PTY_CASE(BM_Browse_DownAtPageEdge_Pty)->Iterations(200);
+PTY_CASE(BM_Browse_PgDn_Pty)->Iterations(200);
+PTY_CASE(BM_Browse_PgUp_Pty)->Iterations(200);
+BENCHMARK(BM_Browse_PgDn_PtySyscalls)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

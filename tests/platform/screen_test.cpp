@@ -1,0 +1,43 @@
+#include "platform/screen.h"
+
+#include <gtest/gtest.h>
+
+namespace q {
+namespace {
+
+// A refusal shows where the user is looking: the entry field the cursor is in, else the
+// cursor's row (the browse's find line), else, with no cursor, the whole screen.
+TEST(Screen, ARefusalShowsOnTheFieldTheCursorsRowOrTheWholeScreen) {
+  Screen scr;
+  scr.show_cursor(false);
+  scr.beep();
+  EXPECT_EQ(scr.refused(), Area{});
+
+  scr.show_cursor(true);
+  scr.cursor(2, 12);
+  scr.beep();
+  EXPECT_EQ(scr.refused(), (Area{2, 1, 1, COLS}));
+
+  {
+    Window w(scr, 5, 10, 8, 40, attr(WHITE, BLUE));
+    w.cursor_in_field(4, 7, 3, 5, 2, 30);  // a field of two lines of 30
+    scr.beep();
+    EXPECT_EQ(scr.refused(), (Area{7, 14, 2, 30}));
+    {
+      Window over(scr, 1, 1, 3, 20, attr(WHITE, RED));
+      over.cursor(2, 2);
+      scr.beep();
+      EXPECT_EQ(scr.refused(), (Area{2, 1, 1, COLS}));
+    }
+    scr.beep();  // the window closed: the field is back with the cursor
+    EXPECT_EQ(scr.refused(), (Area{7, 14, 2, 30}));
+  }
+  scr.beep();  // the cursor as it was before the window, in no field
+  EXPECT_EQ(scr.refused(), (Area{2, 1, 1, COLS}));
+  EXPECT_EQ(scr.beeps(), 6);
+  EXPECT_EQ(scr.take_refusal(), (Area{2, 1, 1, COLS}));  // the last one, once
+  EXPECT_EQ(scr.take_refusal(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace q
