@@ -1,7 +1,9 @@
-// Export, mail merge and import of 1,000,000 names, each beside the SQLite shell doing the same
-// work in the same run: `sqlite3 -csv` of the same rows in name order for the export, and the
-// shell's `.import` of the same file into a table with the same two key indexes for the
-// import. Every case runs once per repetition; compare the medians, best with
+// Export, mail merge and import of 1,000,000 names, each beside a partner doing the same work in
+// the same run: for export and mail merge a plain C program reading the rows in name order and
+// writing EXPORT.FIL through stdio, and `sqlite3 -csv` of the same rows; for `quillory export`
+// the same two; for the import the shell's `.import` of the same file into a table with the
+// same two key indexes, and for the import of a vCard file the import of the same names in the
+// 15-field layout. Every case runs once per repetition; compare the medians, best with
 // --benchmark_enable_random_interleaving=true on a shared machine.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -25,6 +28,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "setup/exchange.h"
+#include "setup/import_run.h"
 #include "platform/cats_store.h"
 #include "platform/names_store.h"
 #include "platform/setup_file.h"
@@ -68,11 +72,10 @@ void measure(benchmark::State& st, F fn, double* child_cpu = nullptr) {
   st.counters["cpu_s"] = child_cpu ? *child_cpu : cpu_seconds(u1) - cpu_seconds(u0);
 }
 
-// Runs the sqlite3 shell with these arguments, its standard output to `out`; returns the
-// processor seconds it used.
-double sqlite_shell(const std::vector<std::string>& args, const fs::path& out) {
+// Runs a program with these arguments, its standard output to `out`; returns the processor
+// seconds it used.
+double run_program(std::string prog, const std::vector<std::string>& args, const fs::path& out) {
   std::vector<char*> argv;
-  std::string prog = "sqlite3";
   argv.push_back(prog.data());
   std::vector<std::string> copy = args;
   for (std::string& a : copy) argv.push_back(a.data());
@@ -81,29 +84,73 @@ double sqlite_shell(const std::vector<std::string>& args, const fs::path& out) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid;
-  int rc = posix_spawnp(&pid, "sqlite3", &fa, nullptr, argv.data(), environ);
+  int rc = posix_spawnp(&pid, prog.c_str(), &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) throw std::runtime_error("cannot start sqlite3 (apt package sqlite3)");
+  if (rc != 0) throw std::runtime_error("cannot start " + prog);
   int status = 0;
   rusage u;
   wait4(pid, &status, 0, &u);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("sqlite3 failed");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(prog + " failed");
   return cpu_seconds(u);
+}
+
+double sqlite_shell(const std::vector<std::string>& args, const fs::path& out) {
+  return run_program("sqlite3", args, out);  // the apt package sqlite3
+}
+
+// The 15 fields of EXPORT.FIL in name order, as the shell and the plain C program read them.
+constexpr const char* kSelectInNameOrder =
+    "SELECT NAM_TITLE, NAM_FRST, NAM_LAST, NAM_ADDR1, NAM_ADDR2, NAM_ADDR3, NAM_CITY, NAM_ST,"
+    " NAM_ZIP, NAM_HMPH, NAM_WKPH, NAM_EXT, NAM_SALN, NAM_CATS, NAM_CMTS"
+    " FROM names ORDER BY NAM_NAME_KEY, id";
+
+// The plain C program of the comparison: the rows through SQLite's C interface, each field
+// without its trailing blanks and quotes, its other quotes made blanks, written through stdio.
+void plain_c_export(const char* db_path, const char* out_path) {
+  sqlite3* db = NULL;
+  sqlite3_stmt* st = NULL;
+  FILE* out = fopen(out_path, "wb");
+  if (!out || sqlite3_open_v2(db_path, &db, SQLITE_OPEN_READONLY, NULL) != SQLITE_OK ||
+      sqlite3_prepare_v2(db, kSelectInNameOrder, -1, &st, NULL) != SQLITE_OK)
+    throw std::runtime_error("plain C export: cannot start");
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    for (int i = 0; i < 15; ++i) {
+      const char* t = (const char*)sqlite3_column_text(st, i);
+      int n = sqlite3_column_bytes(st, i);
+      while (n > 0 && (t[n - 1] == ' ' || t[n - 1] == '"')) --n;
+      if (i > 0) putc(',', out);
+      putc('"', out);
+      for (int k = 0; k < n; ++k) putc(t[k] == '"' ? ' ' : t[k], out);
+      putc('"', out);
+    }
+    fputs("\r\n", out);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  if (fclose(out) != 0) throw std::runtime_error("plain C export: write failed");
 }
 
 void expect_status(const q::Session& s, const std::string& want, benchmark::State& st) {
   if (q::clip(s.MEM_STATUS) != want) st.SkipWithError(("status: " + q::clip(s.MEM_STATUS)).c_str());
 }
 
-// IMPORT.FIL for the import cases: the export of the million names, made once.
+// A file of the million names as `write` (EXPORT or EXP_VCF) writes it as `written`, made once
+// per kind and kept as `name`.
+fs::path exported(void (*write)(q::Session&), const char* written, const char* name) {
+  fs::path f = work_dir() / name;
+  q::bench::BenchSession run(q::bench::bench_data_dir(kNames), work_dir());
+  write(*run.s);
+  fs::rename(work_dir() / written, f);
+  return f;
+}
+
+// IMPORT.FIL for the import cases: the export of the million names; and the same as vCard.
 const fs::path& import_file() {
-  static const fs::path file = [] {
-    fs::path f = work_dir() / "IMPORT.FIL";
-    q::bench::BenchSession run(q::bench::bench_data_dir(kNames), work_dir());
-    q::EXPORT(*run.s);
-    fs::rename(work_dir() / "EXPORT.FIL", f);
-    return f;
-  }();
+  static const fs::path file = exported(q::EXPORT, "EXPORT.FIL", "IMPORT.FIL");
+  return file;
+}
+const fs::path& vcard_file() {
+  static const fs::path file = exported(q::EXP_VCF, "EXPORT.VCF", "IMPORT.VCF");
   return file;
 }
 
@@ -130,13 +177,25 @@ void BM_Export(benchmark::State& st) {
 
 void BM_SqliteCsvInNameOrder(benchmark::State& st) {
   const std::string db = (q::bench::bench_data_dir(kNames) / "NAMES.DAT").string();
-  const std::string select =
-      "SELECT NAM_TITLE, NAM_FRST, NAM_LAST, NAM_ADDR1, NAM_ADDR2, NAM_ADDR3, NAM_CITY, NAM_ST,"
-      " NAM_ZIP, NAM_HMPH, NAM_WKPH, NAM_EXT, NAM_SALN, NAM_CATS, NAM_CMTS"
-      " FROM names ORDER BY NAM_NAME_KEY, id";
   for (auto _ : st) {
     double cpu = 0;
-    measure(st, [&] { cpu = sqlite_shell({"-csv", db, select}, work_dir() / "sqlite.csv"); }, &cpu);
+    measure(st, [&] { cpu = sqlite_shell({"-csv", db, kSelectInNameOrder}, work_dir() / "sqlite.csv"); }, &cpu);
+  }
+}
+
+void BM_PlainCExport(benchmark::State& st) {
+  const std::string db = (q::bench::bench_data_dir(kNames) / "NAMES.DAT").string();
+  const std::string out = (work_dir() / "plain.fil").string();
+  for (auto _ : st) measure(st, [&] { plain_c_export(db.c_str(), out.c_str()); });
+}
+
+// `quillory export` of every name, as a script runs it: the whole program, start to end.
+void BM_ExportCommand(benchmark::State& st) {
+  const std::string data = q::bench::bench_data_dir(kNames).string();
+  const std::string out = (work_dir() / "command.fil").string();
+  for (auto _ : st) {
+    double cpu = 0;
+    measure(st, [&] { cpu = run_program(QUILLORY_BIN, {"-d", data, "export", "--all", out}, "/dev/null"); }, &cpu);
   }
 }
 
@@ -155,6 +214,17 @@ void BM_Import(benchmark::State& st) {
     q::bench::BenchSession run(d, d);
     measure(st, [&] { q::IMPORT(*run.s); });
     expect_status(*run.s, "Import completed", st);
+  }
+}
+
+void BM_ImportVcard(benchmark::State& st) {
+  const fs::path file = vcard_file();
+  for (auto _ : st) {
+    fs::path d = fresh_data_dir();
+    q::bench::BenchSession run(d, d);
+    q::ImportTally t;
+    measure(st, [&] { t = q::import_names(*run.s, file, "IMPORT.VCF"); });
+    if (t.imported != kNames || !t.failure.empty()) st.SkipWithError("not every name came in");
   }
 }
 
@@ -185,9 +255,12 @@ void BM_SqliteImport(benchmark::State& st) {
 #define EXCHANGE_CASE(fn) \
   BENCHMARK(fn)->Iterations(1)->Repetitions(kRepetitions)->UseManualTime()->Unit(benchmark::kSecond)
 EXCHANGE_CASE(BM_Export);
+EXCHANGE_CASE(BM_ExportCommand);
+EXCHANGE_CASE(BM_PlainCExport);
 EXCHANGE_CASE(BM_SqliteCsvInNameOrder);
 EXCHANGE_CASE(BM_MailMerge);
 EXCHANGE_CASE(BM_Import);
+EXCHANGE_CASE(BM_ImportVcard);
 EXCHANGE_CASE(BM_SqliteImport);
 
 }  // namespace

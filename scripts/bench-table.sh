@@ -15,6 +15,7 @@ import json, re, sys
 data = json.load(open(sys.argv[1]))
 scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 rows = {}
+calls = {}  # the browse cases: SQLite's calls to the system per key
 for b in data["benchmarks"]:
     if b.get("aggregate_name", "median") != "median" or "syscalls_per_PgDn" in b:
         continue  # the system-call count is printed below the table, not as a time
@@ -24,6 +25,8 @@ for b in data["benchmarks"]:
     base, n = (m.group(1), m.group(2)) if m else (name, "1000000")
     t = b.get("real_time", 0) * scale[b.get("time_unit", "ns")]
     rows.setdefault(base, {})[n] = t
+    if "os_calls" in b:
+        calls.setdefault(base, {})[n] = b["os_calls"]
 def fmt(ms):
     if ms is None: return "-"
     return f"{ms/1000:.2f} s" if ms >= 1000 else f"{ms:.3f} ms"
@@ -33,9 +36,34 @@ print(f"|{'-'*(w+2)}|{'-'*14}|{'-'*17}|")
 for k in sorted(rows):
     r = rows[k]
     print(f"| {k:<{w}} | {fmt(r.get('10000')):>12} | {fmt(r.get('1000000')):>15} |")
+if calls:
+    def cnt(c): return "-" if c is None else f"{c:.1f}"
+    head = "system calls per key (os_calls)"
+    w = max([len(head)] + [len(k) for k in calls])
+    print()
+    print(f"| {head:<{w}} | {'10,000 names':>12} | {'1,000,000 names':>15} |")
+    print(f"|{'-'*(w+2)}|{'-'*14}|{'-'*17}|")
+    for k in sorted(calls):
+        c = calls[k]
+        print(f"| {k:<{w}} | {cnt(c.get('10000')):>12} | {cnt(c.get('1000000')):>15} |")
 for b in data["benchmarks"]:
     if "syscalls_per_PgDn" in b:
         print(f"\nSystem calls per PgDn in the browse, real program, 1,000,000 names (strace -c): "
               f"{b['syscalls_per_PgDn']:.0f}")
+# Each job beside its partner in the same run, at 1,000,000 names, with the ratio it must keep.
+partners = [
+    ("BM_Export", "BM_PlainCExport", 1.1),
+    ("BM_MailMerge", "BM_PlainCExport", 1.1),
+    ("BM_ExportCommand", "BM_SqliteCsvInNameOrder", 1.2),
+    ("BM_ExportCommand", "BM_PlainCExport", 1.1),
+    ("BM_ImportVcard", "BM_Import", 1.5),
+]
+print()
+print("| job | partner | ratio (goal) |")
+print("|---|---|---|")
+for job, partner, goal in partners:
+    a, b = rows.get(job, {}).get("1000000"), rows.get(partner, {}).get("1000000")
+    ratio = f"{a / b:.2f}" if a and b else "-"
+    print(f"| {job} | {partner} | {ratio} ({goal}) |")
 PY
 rm -f "$out"

@@ -6,7 +6,7 @@ namespace q {
 
 namespace {
 // Days from 1 March of year 0 in the proleptic Gregorian calendar.
-long civil_days(long y, long m, long d) {
+constexpr long civil_days(long y, long m, long d) {
   y -= m <= 2;
   long era = (y >= 0 ? y : y - 399) / 400;
   long yoe = y - era * 400;
@@ -14,7 +14,8 @@ long civil_days(long y, long m, long d) {
   long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe;
 }
-const long kEpoch = civil_days(1800, 12, 28);
+// Fixed when compiled, so a date worked out while statics are set up is right too.
+constexpr long kEpoch = civil_days(1800, 12, 28);
 }  // namespace
 
 int32_t day_number(int year, int month, int day) {

@@ -2,6 +2,7 @@
 // and the platform services they stand on. Every procedure is a function of it.
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ class SetupFile;
 class Help;
 class SerialPorts;
 class PrintDevices;
+class NamesSearch;
 
 // Ending the program from deep inside (Esc in the fatal-error window, "Y" to leave):
 // thrown, and caught by the start-up procedure, which restores the terminal.
@@ -71,6 +73,10 @@ struct Session {
 
   // Insert or overwrite while typing into fields (Ins toggles it).
   bool insert_mode = false;
+
+  // The search across every field of the names: made when the names browse first opens, then
+  // kept (and kept right) for the rest of the run.
+  std::shared_ptr<NamesSearch> search;
 };
 
 // MEM_STATUS set to a text, cut or padded to its 30 characters: what a job or a screen

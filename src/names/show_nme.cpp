@@ -1,8 +1,15 @@
 // The names browse: a page of 17 names over the store in name or ZIP order, with
 // find-by-typing. All-names mode moves freely, a step or two of the index per key; category
 // mode reads forward only and polls for Esc while it passes over names of other categories.
+// All-names mode also searches every field (Ctrl+F or F4) and then moves, just as freely, over
+// the names that match until Esc brings back all names.
+//
+// Each key's reads run in one read transaction of the names file, let go before the browse
+// waits for the next key or hands over to anything that writes or waits for the user.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "categories/categories.h"
@@ -12,11 +19,15 @@
 #include "dialing/autodial.h"
 #include "printing/envelope.h"
 #include "printing/labels.h"
+#include "names/name_list.h"
 #include "names/names.h"
+#include "platform/names_search.h"
 #include "platform/names_store.h"
 #include "platform/screen.h"
+#include "platform/text_search.h"
 #include "platform/setup_file.h"
 #include "ui/confirm.h"
+#include "ui/form.h"
 #include "ui/help_window.h"
 #include "categories/parms.h"
 
@@ -29,6 +40,12 @@ constexpr int kListTop = 5;  // screen row of list row 1
 constexpr int kFindCol = 9;
 constexpr size_t kFindMax = 10;
 constexpr int kListCol = 2, kListWidth = 78;
+// The search line, on the free row under the list: the prompt, then what was searched.
+constexpr int kSearchRow = 22;
+constexpr int kQueryCol = 11, kQueryWidth = 40;
+constexpr int kSearchNoteCol = 53, kSearchNoteWidth = 26;
+// How often the wait for the search shows its progress and looks for Esc.
+constexpr int kPrepareStepMs = 100;
 
 // One filled row: the record and the upper-cased key fields it was read with.
 struct Entry {
@@ -63,17 +80,22 @@ std::string row_text(const NameRec& r, bool address_view) {
 class Browse {
  public:
   Browse(Session& s, Window& w)
-      : s_(s), w_(w), category_mode_(s.MEM_BROWSE == 2), entry_action_(s.ACTION) {}
+      : s_(s), w_(w), category_mode_(s.MEM_BROWSE == 2), entry_action_(s.ACTION), all_(s.names) {}
 
   void run() {
     set_status(s_, "");
     draw_frame();
+    reading_.emplace(s_.names);
     set_order();
     fill_page();
     while (!quit_) {
       s_.ACTION = entry_action_;
       target_ = 0;
       show_top_lines();
+      if (page_.empty() && found_) {  // the matches after a name that no longer matches
+        last_page();
+        continue;
+      }
       if (page_.empty()) {
         // A list empty because the file could not be read is not an empty file.
         if (read_failed_ || !add_to_empty_list()) return;
@@ -82,13 +104,25 @@ class Browse {
       show_bar();
       w_.cursor(2, kFindCol + int(find_.size()));
       w_.show_cursor(true);
-      if (!act(read_key(s_, "SH_NAMES"))) return;
+      reading_.reset();  // nothing is held while the user thinks
+      const Key k = read_key(s_, "SH_NAMES");
+      reading_.emplace(s_.names);
+      if (!act(k)) return;
     }
   }
 
  private:
   bool address_view() const { return s_.set.SET_VIEW == 1; }
   int filled() const { return int(page_.size()); }
+  NameList& list() { return found_ ? static_cast<NameList&>(*found_) : all_; }
+
+  // Something that writes or waits for the user runs outside the key's read transaction.
+  template <class F>
+  void unlocked(F&& f) {
+    reading_.reset();
+    f();
+    reading_.emplace(s_.names);
+  }
 
   // --- the screen -------------------------------------------------------------------
 
@@ -114,10 +148,9 @@ class Browse {
     w_.put(24, 19, "Label");
     w_.put(24, 27, "F7");
     w_.put(24, 40, "F8");
-    if (category_mode_) {
-      w_.put(24, 55, "F9");
-      w_.put(24, 58, "Initialize");
-    }
+    // Where a view shows F9, the list of all names shows its search.
+    w_.put(24, 55, category_mode_ ? "F9" : "F4");
+    w_.put(24, 58, category_mode_ ? "Initialize" : "Search");
     w_.put(24, 70, "F10");
     w_.put(24, 74, "Dial");
     w_.put(4, 71, "ST");
@@ -140,6 +173,9 @@ class Browse {
     if (category_mode_) {
       w_.put(2, 38, pad("View: " + s_.set.SET_CAT, 7));
       w_.put(4, 2, pad("(" + clip(CAT_LKUP(s_)) + ")", 32));
+    } else if (found_) {
+      w_.put(2, 38, pad("Search", 7));
+      w_.put(4, 2, pad(right(std::to_string(found_->count()), 7) + " names match", 32));
     } else {
       w_.put(2, 38, pad("Names", 7));
       w_.put(4, 2, pad(right(std::to_string(s_.names.count()), 7) + " names on file", 32));
@@ -159,17 +195,17 @@ class Browse {
     for (int r = 1; r <= kPage; ++r) w_.bar(kListTop + r - 1, kListCol, kListWidth, r == bar_);
   }
 
-  // --- reading the store ------------------------------------------------------------
+  // --- reading the list -------------------------------------------------------------
 
   // Name order starts at the top; ZIP order starts at the first name with a ZIP, so the
   // names without one lie above the top and are reached only by moving up.
   void set_order() {
-    s_.names.set_order(zip_order_ ? Order::Zip : Order::Name);
+    list().set_order(zip_order_ ? Order::Zip : Order::Name);
     if (zip_order_) {
       NameRec past_blank_zips;
       past_blank_zips.NAM_LAST = pad(std::string(17, '\xff'), 33);
       past_blank_zips.NAM_FRST = pad(std::string(5, '\xff'), 20);
-      s_.names.seek(past_blank_zips);
+      list().seek(past_blank_zips);
     }
     w_.put(2, 22, pad(zip_order_ ? "(ZIP Order)" : "(Name Order)", 12));
     w_.put(24, 43, pad(zip_order_ ? "Name Order" : "ZIP Order", 10));
@@ -179,7 +215,7 @@ class Browse {
   // category scan (quit_).
   bool next_name(NameRec& r) {
     for (;;) {
-      if (!s_.names.next(r)) return false;
+      if (!list().next(r)) return false;
       if (!category_mode_) return true;
       ESC_CHEK(s_);
       if (s_.MEM_ANSWER == "Y") {
@@ -192,12 +228,12 @@ class Browse {
 
   // One record back, so that the next read takes the record the position stood on.
   void step_back() {
-    if (s_.names.skip(-1) == 0) s_.names.top();
+    if (list().skip(-1) == 0) list().top();
   }
 
   // Back n records from the record the position stands on, or to the top when fewer precede.
   void step_back_or_top(int n) {
-    if (s_.names.skip(-n) < n) s_.names.top();
+    if (list().skip(-n) < n) list().top();
   }
 
   // The 17 names from the position on; the bar goes to the target's row when it is on the
@@ -207,7 +243,7 @@ class Browse {
     page_.clear();
     NameRec r;
     while (filled() < kPage && next_name(r)) {
-      page_.push_back(entry_of(r, s_.names.pointer()));
+      page_.push_back(entry_of(r, list().pointer()));
       draw_row(filled(), r);
       if (page_.back().ptr == target_) bar = filled();
     }
@@ -219,13 +255,29 @@ class Browse {
     if (read_failed_) fatal_error(s_, s_.names.error());
   }
 
+  // The last 17 names of the list.
+  void last_page() {
+    list().bottom();
+    step_back_or_top(kPage + 1);
+    fill_page();
+  }
+
   // The position goes back to the last row's record after a move that read elsewhere.
   void return_to_last_row() {
     NameRec r;
-    if (!page_.empty()) s_.names.get(page_.back().ptr, r);
+    if (!page_.empty()) list().get(page_.back().ptr, r);
   }
 
-  void read_selected() { s_.names.get(page_[size_t(bar_ - 1)].ptr, s_.nam); }
+  void read_selected() { list().get(page_[size_t(bar_ - 1)].ptr, s_.nam); }
+
+  // Before the first name whose key is at or after the key a page entry was read with.
+  void seek_entry(const Entry& e) {
+    NameRec probe;
+    probe.NAM_LAST = pad(e.last17, 33);
+    probe.NAM_FRST = pad(e.frst5, 20);
+    probe.NAM_ZIP = e.zip;
+    list().seek(probe);
+  }
 
   // --- keys -------------------------------------------------------------------------
 
@@ -282,12 +334,17 @@ class Browse {
       case K::Del: remove(); break;
       case K::F2: print_selected(ENVELOPE); break;
       case K::F3: print_selected(PRT_LBLS); break;
-      case K::F6: SHOW_CAT(s_); break;
+      case K::CtrlF:
+      case K::F4: if (!category_mode_) search(); break;
+      case K::F6: unlocked([&] { SHOW_CAT(s_); }); break;
       case K::F7: switch_view(); break;
       case K::F8: switch_order(); break;
       case K::F9: if (category_mode_) choose_category(); break;
       case K::F10: dial(); break;
       case K::Esc:
+        if (!found_) return false;
+        back_to_all_names();
+        break;
       case K::ShiftEsc: return false;
       default: break;
     }
@@ -298,13 +355,13 @@ class Browse {
     NameRec probe;
     if (zip_order_) probe.NAM_ZIP = pad(find_, 10);
     else probe.NAM_LAST = pad(clip(find_), 33);
-    s_.names.seek(probe);
+    list().seek(probe);
     NameRec r;
-    if (!s_.names.next(r)) {  // beyond the last name: the last name
-      s_.names.bottom();
-      s_.names.prev(r);
+    if (!list().next(r)) {  // beyond the last name: the last name
+      list().bottom();
+      list().prev(r);
     }
-    target_ = s_.names.pointer();
+    target_ = list().pointer();
     step_back();
     fill_page();
     find_changed_ = false;
@@ -317,11 +374,11 @@ class Browse {
     }
     if (category_mode_) return;
     NameRec r;
-    s_.names.get(page_.front().ptr, r);
-    if (s_.names.prev(r)) {
+    list().get(page_.front().ptr, r);
+    if (list().prev(r)) {
       w_.scroll(kListTop, kListCol, kPage, kListWidth, -1);
       draw_row(1, r);
-      page_.insert(page_.begin(), entry_of(r, s_.names.pointer()));
+      page_.insert(page_.begin(), entry_of(r, list().pointer()));
       if (filled() > kPage) page_.pop_back();
     }
     return_to_last_row();
@@ -338,7 +395,7 @@ class Browse {
     w_.scroll(kListTop, kListCol, kPage, kListWidth, 1);
     draw_row(kPage, r);
     page_.erase(page_.begin());
-    page_.push_back(entry_of(r, s_.names.pointer()));
+    page_.push_back(entry_of(r, list().pointer()));
   }
 
   void page_down() {
@@ -353,15 +410,15 @@ class Browse {
 
   void page_up() {
     NameRec r;
-    s_.names.get(page_.front().ptr, r);
+    list().get(page_.front().ptr, r);
     // The page before ends just above the first row: 17 names back from the one before it.
-    const int moved = s_.names.skip(-(kPage + 1));
+    const int moved = list().skip(-(kPage + 1));
     if (moved == 0) {
       bar_ = 1;
       return_to_last_row();
       return;
     }
-    if (moved < kPage + 1) s_.names.top();
+    if (moved < kPage + 1) list().top();
     fill_page();
   }
 
@@ -373,23 +430,25 @@ class Browse {
 
   void to_end() {
     bar_ = filled();
-    if (category_mode_ || s_.names.eof()) return;
-    s_.names.bottom();
-    step_back_or_top(kPage + 1);
-    fill_page();
+    if (category_mode_ || list().eof()) return;
+    last_page();
   }
 
-  // Runs the form; true when it stored something.
+  // Runs the form; true when it stored something. While matches are shown they are then
+  // looked for again, so that the list shows what matches now; when nothing does any
+  // more, all names come back.
   bool form(int action) {
     s_.ACTION = action;
-    UPDT_NME(s_);
-    return s_.ACTION == 0;
+    unlocked([&] { UPDT_NME(s_); });
+    const bool stored = s_.ACTION == 0;
+    if (stored && found_ && !search_again()) leave_search();
+    return stored;
   }
 
   // After a form stored a name: the page from that name's key, the bar on the name.
   void refill_at(int64_t ptr) {
     target_ = ptr;
-    s_.names.seek(s_.nam);
+    list().seek(s_.nam);
     fill_page();
   }
 
@@ -409,17 +468,13 @@ class Browse {
   // The page is rebuilt from the name that headed it, or from the one that followed it
   // when that was the name deleted.
   void remove() {
+    const Entry top = page_.front();
     read_selected();
     if (!form(3)) {
       return_to_last_row();
       return;
     }
-    const Entry& top = page_.front();
-    NameRec probe;
-    probe.NAM_LAST = pad(top.last17, 33);
-    probe.NAM_FRST = pad(top.frst5, 20);
-    probe.NAM_ZIP = top.zip;
-    s_.names.seek(probe);
+    seek_entry(top);
     fill_page();
   }
 
@@ -427,13 +482,13 @@ class Browse {
   void print_selected(void (*job)(Session&)) {
     read_selected();
     s_.MEM_PRTMODE = 1;
-    job(s_);
+    unlocked([&] { job(s_); });
     return_to_last_row();
   }
 
   void dial() {
     read_selected();
-    AUTODIAL(s_);
+    unlocked([&] { AUTODIAL(s_); });
     return_to_last_row();
   }
 
@@ -460,7 +515,7 @@ class Browse {
       bar_ = 1;
     } else {
       NameRec r;
-      s_.names.get(page_.front().ptr, r);
+      list().get(page_.front().ptr, r);
       step_back();
     }
     fill_page();
@@ -475,7 +530,7 @@ class Browse {
 
   void choose_category() {
     const std::string before = s_.set.SET_CAT;
-    PARMS(s_);
+    unlocked([&] { PARMS(s_); });
     s_.setup_file.read(s_.set);
     if (s_.set.SET_CAT == before) return;
     set_order();
@@ -483,10 +538,117 @@ class Browse {
     fill_page();
   }
 
+  // --- search -----------------------------------------------------------------------
+
+  // Made, and read in the background, when the user first asks for a search; the query is
+  // typed meanwhile.
+  NamesSearch& search_engine() {
+    if (!s_.search) s_.search = std::make_shared<NamesSearch>(s_.names, s_.data_dir / "NAMES.DAT");
+    s_.search->start_loading();
+    return *s_.search;
+  }
+
+  // Ctrl+F or F4: the "Search:" prompt; the names that match then make the list, from the
+  // top. Esc in the prompt leaves the list as it was.
+  void search() {
+    NamesSearch& engine = search_engine();
+    std::unique_ptr<MatchList> matches;
+    unlocked([&] { matches = ask_search(engine); });
+    if (!matches) {
+      return_to_last_row();
+      return;
+    }
+    found_ = std::move(matches);
+    show_search_line();
+    to_top();
+  }
+
+  std::unique_ptr<MatchList> ask_search(NamesSearch& engine) {
+    Window line(s_.scr, kSearchRow, kListCol, 1, kListWidth, w_.colour());
+    line.put(1, 2, "Search:");
+    std::string query(kQueryWidth, ' ');
+    std::unique_ptr<MatchList> matches;
+    Form f(s_, line, "SEARCH");
+    f.add_stop();
+    f.add(Field{.row = 1, .col = kQueryCol - kListCol + 1, .width = kQueryWidth, .value = &query});
+    f.rule = [&](int n, Key k) -> Step {
+      if (n == 1 || (k.code != K::Enter && k.code != K::ShiftEnter)) return n == 1 ? Step{} : stay();
+      note("");
+      if (query_words(query).empty() || !prepared()) return stay();
+      auto m = std::make_unique<MatchList>(s_.names, engine, clip(query));
+      if (m->count() == 0) {
+        s_.scr.beep();
+        note("No names match");
+        return stay();
+      }
+      matches = std::move(m);
+      return leave();
+    };
+    f.run();
+    return matches;
+  }
+
+  // Waits until the search can answer, with "Preparing search..." and how far the names have
+  // been read; the Esc check stops the wait. False when stopped, or when the names could not
+  // be read (the note says why).
+  bool prepared() {
+    NamesSearch& engine = search_engine();
+    while (!engine.ready()) {
+      if (!engine.error().empty()) {
+        s_.scr.beep();
+        note(engine.error());
+        return false;
+      }
+      note("Preparing search... " + std::to_string(engine.wait(kPrepareStepMs)) + "%");
+      ESC_CHEK(s_);
+      if (s_.MEM_ANSWER == "Y") {
+        note("");
+        return false;
+      }
+    }
+    note("");
+    return true;
+  }
+
+  // The note at the end of the search line: no match, the progress of a load, an error.
+  void note(const std::string& text) { w_.put(kSearchRow, kSearchNoteCol, pad(text, kSearchNoteWidth)); }
+
+  // What was searched stays on the search line while its matches are shown.
+  void show_search_line() {
+    w_.clear_row(kSearchRow, kListCol, kListWidth);
+    w_.put(kSearchRow, 3, "Search:");
+    w_.put(kSearchRow, kQueryCol, pad(found_->query(), kQueryWidth));
+  }
+
+  bool search_again() {
+    if (!prepared()) return false;
+    found_->refresh();
+    return found_->count() > 0;
+  }
+
+  // The list of all names again, in the same order, its position left to the caller.
+  void leave_search() {
+    found_.reset();
+    w_.clear_row(kSearchRow, kListCol, kListWidth);
+    all_.set_order(zip_order_ ? Order::Zip : Order::Name);
+  }
+
+  // Esc from the matches: all names, the page from the name under the bar, the bar on it.
+  void back_to_all_names() {
+    const Entry at = page_[size_t(bar_ - 1)];
+    leave_search();
+    target_ = at.ptr;
+    seek_entry(at);
+    fill_page();
+  }
+
   Session& s_;
   Window& w_;
   const bool category_mode_;
   const int entry_action_;
+  StoreList all_;
+  std::unique_ptr<MatchList> found_;  // while a search's matches are shown
+  std::optional<NamesStore::ReadRun> reading_;
   bool zip_order_ = false;
   std::vector<Entry> page_;
   int bar_ = 1;

@@ -244,6 +244,7 @@ void KeyDecoder::control(uint32_t c) {
     case 0x0C: emit(K::Redraw); break;      // Ctrl+L, as in every full-screen program
     case 0x13: emit(K::ShiftEnter); break;  // Ctrl+S: terminals rarely report Shift+Enter
     case 0x11: emit(K::ShiftEsc); break;    // Ctrl+Q: nor Shift+Esc
+    case 0x06: emit(K::CtrlF); break;
     default: break;  // other Ctrl+letters mean nothing here
   }
 }

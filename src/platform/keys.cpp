@@ -13,7 +13,7 @@ constexpr const char* kNames[] = {
     "Home",      "End",       "Up",         "Down",      "Left",      "Right", "PgUp",
     "PgDn",      "Ctrl-PgUp", "Ctrl-PgDn",  "Ins",       "Del",       "F1",   "F2",
     "F3",        "F4",        "F5",         "F6",        "F7",        "F8",   "F9",
-    "F10",       "Shift-Esc", "Shift-Enter", "Redraw",   "Unmappable",
+    "F10",       "Shift-Esc", "Shift-Enter", "Ctrl-F",   "Redraw",    "Unmappable",
 };
 static_assert(std::size(kNames) == size_t(K::Unmappable) + 1);
 }  // namespace

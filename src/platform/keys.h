@@ -13,6 +13,7 @@ enum class K : uint8_t {
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
   ShiftEsc,    // "Shift<Esc>" Quit; Ctrl+Q too
   ShiftEnter,  // "Shift<Enter>" Update; Ctrl+S too
+  CtrlF,       // search (F4 too)
   Redraw,      // Ctrl+L: the terminal repaints the whole screen (never reaches a screen's logic)
   Unmappable,  // a typed character code page 437 lacks; the terminal beeps and drops it
 };

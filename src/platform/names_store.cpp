@@ -64,6 +64,11 @@ struct NamesStore::Impl : NamesTable {
   std::string key;  // boundary when pos == At
   int64_t id = 0;
   int64_t last = 0;  // record last read or written
+  std::function<void(int64_t)> observer;
+
+  void written(int64_t rid) const {
+    if (observer) observer(rid);
+  }
 
   // The category the moves are held to (blank: none), and how its names are found.
   char cat = ' ';
@@ -286,6 +291,7 @@ bool NamesStore::add(const NameRec& buf) {
   d.keep_list(rid, &buf);
   stored_key(buf, d.order, d.got_key);
   d.stand(rid, d.got_key);
+  d.written(rid);
   return true;
 }
 
@@ -296,6 +302,7 @@ bool NamesStore::put(const NameRec& buf) {
   d.keep_list(d.last, &buf);
   stored_key(buf, d.order, d.got_key);
   d.stand(d.last, d.got_key);
+  d.written(d.last);
   return true;
 }
 
@@ -304,6 +311,7 @@ bool NamesStore::del() {
   d.error.clear();
   if (!d.ready() || !d.have_last("delete") || !d.remove(d.last)) return false;
   d.keep_list(d.last, nullptr);
+  d.written(d.last);
   // The boundary stays where the record was: next() reads the record after it.
   d.last = 0;
   return true;
@@ -314,6 +322,8 @@ int64_t NamesStore::count() const { return d_->count(); }
 const std::string& NamesStore::error() const { return d_->error; }
 
 void NamesStore::set_busy_timeout(int ms) { d_->set_busy_timeout(ms); }
+
+void NamesStore::set_observer(std::function<void(int64_t)> written) { d_->observer = std::move(written); }
 
 NamesStore::ReadRun::ReadRun(NamesStore& s) : s_(s), open_(s.d_->begin_read_run()) {}
 

@@ -78,6 +78,11 @@ class NamesStore {
   int64_t count() const;
   const std::string& error() const;
 
+  // Told the number of every record added, rewritten or deleted, right after the write
+  // succeeded (inside a batch, before its commit or rollback): the search keeps itself right
+  // by it. One observer at a time; an empty function stops it.
+  void set_observer(std::function<void(int64_t)> written);
+
   // How long a write waits for another program's lock before failing with "database is
   // locked" (default 5000 ms; tests shorten it). Applies to the open file and later opens.
   void set_busy_timeout(int ms);

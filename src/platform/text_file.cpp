@@ -1,4 +1,3 @@
-// Text files through a 64 KiB buffer: one system call per buffer, not per line.
 #include "platform/text_file.h"
 
 #include <fcntl.h>
@@ -10,8 +9,16 @@
 namespace q {
 
 namespace {
-constexpr size_t kBufferSize = 64 * 1024;
+
+// Why an open descriptor is no file to read a text from; 0 when it is a regular file.
+int not_a_text_file(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return S_ISREG(st.st_mode) ? 0 : -1;
 }
+
+}  // namespace
 
 bool TextFile::create(const std::filesystem::path& file) {
   error_.clear();
@@ -21,7 +28,7 @@ bool TextFile::create(const std::filesystem::path& file) {
     error_ = errno_text(errno);
     return false;
   }
-  buf_.reserve(kBufferSize);
+  buf_.reserve(kBufferSize + kBufferSize / 8);  // a buffer's worth and the line that fills it
   writing_ = true;
   return true;
 }
@@ -29,29 +36,18 @@ bool TextFile::create(const std::filesystem::path& file) {
 bool TextFile::open(const std::filesystem::path& file) {
   error_.clear();
   buf_.clear();
-  fd_ = Fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd_) {
-    error_ = errno_text(errno);
-    return false;
-  }
-  // A directory opens for reading too; say what it is rather than fail on the first read.
-  struct stat st;
-  int err = ::fstat(fd_.get(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (err != 0) {
-    error_ = errno_text(err);
+  // Without O_NONBLOCK the open of a pipe would wait for a writer.
+  fd_ = Fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const int problem = !fd_ ? errno : not_a_text_file(fd_.get());
+  if (problem != 0) {
+    error_ = problem > 0 ? errno_text(problem) : "not a regular file";
     fd_.reset();
     return false;
   }
+  ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) & ~O_NONBLOCK);
   buf_.resize(kBufferSize);
   writing_ = false;
   return true;
-}
-
-bool TextFile::write_line(std::string_view line) {
-  if (!error_.empty()) return false;
-  buf_.append(line);
-  buf_.append("\r\n");
-  return buf_.size() < kBufferSize || flush();
 }
 
 bool TextFile::flush() {
@@ -72,6 +68,13 @@ std::string_view TextFile::read() {
     }
     return std::string_view(buf_.data(), size_t(n));
   }
+}
+
+bool TextFile::rewind() {
+  if (!fd_ || !error_.empty()) return false;
+  if (::lseek(fd_.get(), 0, SEEK_SET) == 0) return true;
+  error_ = errno_text(errno);
+  return false;
 }
 
 bool TextFile::close() {

@@ -13,10 +13,9 @@ Selection::Selection(Session& s, Order order) : s_(s), run_(s.names) {
 }
 
 bool Selection::next() {
-  NameRec r;
-  while (s_.names.next(r)) {
-    if (!in_category(r, s_.set.SET_CAT[0])) continue;
-    s_.nam = r;
+  while (s_.names.next(read_)) {
+    if (!in_category(read_, s_.set.SET_CAT[0])) continue;
+    s_.nam = read_;
     pointer_ = s_.names.pointer();
     return true;
   }

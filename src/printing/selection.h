@@ -4,12 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "data/records.h"
 #include "platform/names_store.h"
 
 namespace q {
 
 struct Session;
-struct NameRec;
 struct SetupRec;
 
 // The order of labels, envelopes and custom labels: ZIP order when SET_SEQ is 2.
@@ -28,6 +28,7 @@ class Selection {
  private:
   Session& s_;
   NamesStore::ReadRun run_;
+  NameRec read_;  // reused, so that reading a name allocates nothing once its fields are sized
   int64_t pointer_ = 0;
 };
 

@@ -18,27 +18,32 @@ constexpr std::array<NameField, kExchangeFields> kLineFields = [] {
   return fields;
 }();
 
-constexpr char kCtrlZ = 26;
-
 void append_capped(std::string& field, char c) {
   if (field.size() < kMaxFieldText) field.push_back(c);
 }
 
 }  // namespace
 
-std::string export_line(const NameRec& r) {
-  std::string line;
+void append_export_line(std::string& out, const NameRec& r) {
   for (size_t i = 0; i < kExchangeFields; ++i) {
     const std::string& v = r.*kLineFields[i].text;
     // A quote becomes a blank before the trailing blanks go, so a closing quote goes too.
-    const size_t end = v.find_last_not_of(" \"") + 1;  // npos + 1 is 0: all blank
-    if (i > 0) line += ',';
-    line += '"';
-    const size_t from = line.size();
-    line.append(v, 0, end);
-    std::replace(line.begin() + std::ptrdiff_t(from), line.end(), '"', ' ');
-    line += '"';
+    // (Scanned by hand: find_last_not_of looks each byte up in its set, and most fields are
+    // mostly blanks.)
+    size_t end = v.size();
+    while (end > 0 && (v[end - 1] == ' ' || v[end - 1] == '"')) --end;
+    if (i > 0) out += ',';
+    out += '"';
+    const size_t from = out.size();
+    out.append(v, 0, end);
+    if (v.find('"') < end) std::replace(out.begin() + std::ptrdiff_t(from), out.end(), '"', ' ');
+    out += '"';
   }
+}
+
+std::string export_line(const NameRec& r) {
+  std::string line;
+  append_export_line(line, r);
   return line;
 }
 
@@ -81,8 +86,8 @@ bool ImportLineReader::next(std::string& line) {
   return true;
 }
 
-ExchangeFields split_fields(std::string_view line) {
-  ExchangeFields f;
+void split_fields(std::string_view line, ExchangeFields& f) {
+  for (std::string& field : f) field.clear();
   size_t i = 0;
   const size_t n = line.size();
   for (std::string& field : f) {
@@ -104,15 +109,18 @@ ExchangeFields split_fields(std::string_view line) {
     if (i >= n) break;
     ++i;  // past the comma
   }
-  return f;
 }
 
-void fill_name(NameRec& r, const ExchangeFields& f) {
+bool fill_name(NameRec& r, const ExchangeFields& f) {
+  bool cut = false;
   for (size_t i = 0; i < kExchangeFields; ++i) {
     std::string& to = r.*kLineFields[i].text;
-    to.assign(f[i], 0, kLineFields[i].width);
-    to.resize(kLineFields[i].width, ' ');
+    const size_t width = kLineFields[i].width;
+    if (f[i].size() > width && f[i].find_last_not_of(' ') >= width) cut = true;
+    to.assign(f[i], 0, width);
+    to.resize(width, ' ');
   }
+  return cut;
 }
 
 }  // namespace q

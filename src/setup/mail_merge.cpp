@@ -3,18 +3,28 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "names/names.h"
-#include "platform/text_file.h"
 #include "printing/address.h"
 #include "setup/exchange.h"
+#include "setup/text_view.h"
 
 namespace q {
 
+namespace {
+
+// A line without its trailing blanks, and its CR LF.
+void append_line(std::string& out, std::string_view line) {
+  out.append(clipped(line));
+  out += "\r\n";
+}
+
+}  // namespace
+
 void MAIL_MRG(Session& s) {
   s.MEM_NAMESTYLE = 1;  // label order: Mr. John Smith
-  write_selected(s, "MERGE.FIL", [&](TextFile& out) {
+  write_selected(s, "MERGE.FIL", [&](std::string& out, int64_t) {
     FMT_LABL(s);
-    for (int i = 0; i < 5; ++i) out.write_line(clip(s.MEM_LINE[size_t(i)]));
-    if (s.set.SET_MMSALN == "Y") out.write_line(clip(cut(SLTN_SUB(s), 33)));
+    for (int i = 0; i < 5; ++i) append_line(out, s.MEM_LINE[size_t(i)]);
+    if (s.set.SET_MMSALN == "Y") append_line(out, std::string_view(SLTN_SUB(s)).substr(0, 33));
   });
 }
 

@@ -22,6 +22,7 @@ const std::vector<MenuItem> kItems = {
     {11, 18, "Mail Merge", "", MAIL_MRG},
     {12, 20, "Export", "", EXPORT},
     {13, 20, "Import", "", IMPORT},
+    {14, 17, "vCard Export", "", EXP_VCF},
     {15, 21, "Quit", "", nullptr},
 };
 

@@ -1,4 +1,5 @@
-// The utilities menu "Setup/Utilities": the two setup screens, mail merge, export and import.
+// The utilities menu "Setup/Utilities": the two setup screens, mail merge, export, import and
+// the export of the selected names as vCard.
 #pragma once
 
 namespace q {

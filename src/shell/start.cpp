@@ -11,6 +11,7 @@
 #include "platform/screen.h"
 #include "platform/serial_linux.h"
 #include "platform/terminal.h"
+#include "shell/cli.h"
 #include "shell/menu.h"
 
 namespace q {
@@ -63,8 +64,10 @@ void NAMES(Session& s) {
   s.scr.fill(1, 1, ROWS, COLS, ' ', attr(WHITE, BLACK));
 }
 
-int program_main(int, char**) {
-  const fs::path dir = fs::current_path();
+int program_main(int argc, char** argv) {
+  const CommandLine cl = parse_command_line({argv + 1, argv + argc});
+  if (cl.job != CommandLine::Job::FullScreen) return run_command(cl, std::cout, std::cerr);
+  const fs::path& dir = cl.dir;
   DataFiles d;
   if (auto failure = open_data(d, dir)) {
     std::cout << *failure << std::flush;

@@ -32,20 +32,21 @@ void check_line(const std::string& line) {
 }
 
 void check_round_trip(const std::string& line) {
-  q::ExchangeFields fields = q::split_fields(line);
+  q::ExchangeFields fields;
+  q::split_fields(line, fields);
   for (const std::string& f : fields)
     if (f.size() > q::kMaxFieldText) abort();
   q::NameRec name;
   q::fill_name(name, fields);
   q::NameRec back;
-  q::fill_name(back, q::split_fields(q::export_line(name)));
+  q::ExchangeFields again;
+  q::split_fields(q::export_line(name), again);
+  q::fill_name(back, again);
   q::NameRec want = name;
-  for (std::string* f : {&want.NAM_TITLE, &want.NAM_FRST, &want.NAM_LAST, &want.NAM_ADDR1,
-                         &want.NAM_ADDR2, &want.NAM_ADDR3, &want.NAM_CITY, &want.NAM_ST,
-                         &want.NAM_ZIP, &want.NAM_HMPH, &want.NAM_WKPH, &want.NAM_EXT,
-                         &want.NAM_SALN, &want.NAM_CATS, &want.NAM_CMTS})
-    for (char& c : *f)
-      if (c == '"') c = ' ';
+  for (const q::NameField& f : q::kNameFields)
+    if (f.text)
+      for (char& c : want.*f.text)
+        if (c == '"') c = ' ';
   if (!(back == want)) abort();
 }
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
 
 #include "data/text.h"
 #include "names/names.h"
@@ -11,6 +14,7 @@ namespace q {
 namespace {
 
 using test::layout;
+using test::read_file;
 using test::Rig;
 
 constexpr int kListTop = 5;
@@ -93,7 +97,7 @@ TEST(NamesBrowse, ScreenRowFormatsAndF7Twice) {
                           {40, "Del"}, {44, "Delete"}, {55, enter}, {58, "Change"}, {70, "PgDn/PgUp"}}));
         EXPECT_EQ(r.at(24, 2, 78),
                   layout({{3, "F2"}, {6, "Envelope"}, {16, "F3"}, {19, "Label"}, {27, "F7"}, {30, "Phones"},
-                          {40, "F8"}, {43, "ZIP Order"}, {70, "F10"}, {74, "Dial"}}));
+                          {40, "F8"}, {43, "ZIP Order"}, {55, "F4"}, {58, "Search"}, {70, "F10"}, {74, "Dial"}}));
         EXPECT_EQ(bar_row(r), 1);
         EXPECT_TRUE(r.scr.cursor_on());
         EXPECT_EQ(r.scr.cursor_row(), 2);
@@ -273,7 +277,7 @@ TEST(NamesBrowse, MovingInAllNamesMode) {
       .check([&] { EXPECT_EQ(bar_row(r), 1); })
       .press(K::CtrlPgUp)
       .check([&] { EXPECT_EQ(page(r), numbered(1, 17)); EXPECT_EQ(bar_row(r), 1); })
-      .press(K::F4).press(K::Tab)  // not keys of the browse: no beep, no move
+      .press(K::F5).press(K::Tab)  // not keys of the browse: no beep, no move
       .check([&] { EXPECT_EQ(r.scr.beeps(), 0); EXPECT_EQ(page(r), numbered(1, 17)); })
       .press(K::ShiftEsc);
   SHOW_NME(*r.s);
@@ -303,6 +307,8 @@ TEST(NamesBrowse, CategoryModeReadsForwardOnly) {
         EXPECT_EQ(r.at(24, 55, 13), "F9 Initialize");
         EXPECT_EQ(page(r), odd(1, 33));
       })
+      .press(K::F4).press(K::CtrlF)  // a view does not search
+      .check([&] { EXPECT_EQ(r.at(22, 2, 78), std::string(78, ' ')); EXPECT_EQ(page(r), odd(1, 33)); })
       .press(K::PgUp).press(K::Up)  // dead keys
       .check([&] { EXPECT_EQ(page(r), odd(1, 33)); EXPECT_EQ(bar_row(r), 1); })
       .press(K::CtrlPgDn)  // only moves the bar
@@ -471,6 +477,289 @@ TEST(NamesBrowse, F9ChoosesAnotherCategory) {
       .press(K::Esc);
   SHOW_NME(*r.s);
   EXPECT_EQ(on_file(r).SET_CAT, "B");
+}
+
+// --- search ----------------------------------------------------------------------
+
+constexpr int kSearchRow = 22;
+std::string search_line(const Rig& r) { return r.at(kSearchRow, 2, 78); }
+std::string search_note(const Rig& r) { return clip(r.at(kSearchRow, 53, 26)); }
+std::string match_count(const Rig& r) { return r.at(4, 2, 32); }
+
+// N01 to N40; the odd ones are plumbers (in the notes, in any case).
+void add_plumbers(Rig& r) {
+  std::vector<NameRec> v;
+  for (int i = 1; i <= 40; ++i) {
+    v.push_back(test::name(numbered(i, i)[0]));
+    if (i % 2) v.back().NAM_CMTS = pad(i % 3 ? "Our plumber" : "PLUMBER, fixed the boiler", 128);
+  }
+  add_all(r, v);
+}
+std::vector<std::string> odd(int from, int to) {
+  std::vector<std::string> v;
+  for (int i = from; i <= to; i += 2) v.push_back(numbered(i, i)[0]);
+  return v;
+}
+
+TEST(NamesBrowseSearch, PromptNoMatchThenTheMatches) {
+  Rig r;
+  add_plumbers(r);
+  r.s->MEM_BROWSE = 1;
+  r.kb.press(K::F4)
+      .check([&] {
+        EXPECT_EQ(search_line(r).substr(0, 9), " Search: ");
+        EXPECT_EQ(r.scr.cursor_row(), kSearchRow);
+        EXPECT_EQ(r.scr.cursor_col(), 11);
+        EXPECT_EQ(page(r), numbered(1, 17));  // the list stays until Enter
+      })
+      .type("zebra").press(K::Enter)
+      .check([&] {
+        EXPECT_EQ(search_note(r), "No names match");
+        EXPECT_EQ(r.scr.beeps(), 1);
+        EXPECT_EQ(r.at(kSearchRow, 11, 6), "zebra ");  // the prompt stays, the words in it
+        EXPECT_EQ(r.scr.cursor_row(), kSearchRow);
+        EXPECT_EQ(page(r), numbered(1, 17));
+      })
+      .type("Plumber").press(K::Enter)
+      .check([&] {
+        EXPECT_EQ(search_line(r), layout({{3, "Search:"}, {11, "Plumber"}}));
+        EXPECT_EQ(match_count(r), pad("     20 names match", 32));
+        EXPECT_EQ(r.at(2, 38, 7), "Search ");
+        EXPECT_EQ(r.at(2, 22, 12), "(Name Order)");
+        EXPECT_EQ(page(r), odd(1, 33));
+        EXPECT_EQ(bar_row(r), 1);
+        EXPECT_EQ(r.scr.cursor_row(), 2);
+        EXPECT_EQ(r.scr.cursor_col(), 9);
+        EXPECT_EQ(r.at(24, 55, 9), "F4 Search");
+      })
+      .press(K::Esc)
+      .check([&] {
+        EXPECT_EQ(page(r), numbered(1, 17));
+        EXPECT_EQ(match_count(r), pad("     40 names on file", 32));
+        EXPECT_EQ(r.at(2, 38, 7), "Names  ");
+        EXPECT_EQ(search_line(r), std::string(78, ' '));
+      })
+      // Esc in the prompt: the list as it was.
+      .press(K::CtrlF).type("xyz").press(K::Esc).press(K::Esc)
+      .check([&] {
+        EXPECT_EQ(search_line(r), std::string(78, ' '));
+        EXPECT_EQ(page(r), numbered(1, 17));
+      })
+      .press(K::Esc);
+  SHOW_NME(*r.s);
+  EXPECT_TRUE(r.kb.finished());
+}
+
+TEST(NamesBrowseSearch, EveryBrowseKeyMovesOverTheMatches) {
+  Rig r;
+  add_plumbers(r);
+  r.s->MEM_BROWSE = 1;
+  r.kb.press(K::F4).type("plumber").press(K::Enter)
+      .press(K::PgDn)
+      .check([&] { EXPECT_EQ(page(r), odd(35, 39)); })
+      .press(K::PgDn)  // nothing follows
+      .check([&] { EXPECT_EQ(page(r), odd(35, 39)); EXPECT_EQ(bar_row(r), 3); })
+      .press(K::PgUp)
+      .check([&] { EXPECT_EQ(page(r), odd(1, 33)); })
+      .press(K::End).press(K::Down)
+      .check([&] { EXPECT_EQ(page(r), odd(3, 35)); EXPECT_EQ(bar_row(r), 17); })
+      .press(K::Home).press(K::Up)
+      .check([&] { EXPECT_EQ(page(r), odd(1, 33)); EXPECT_EQ(bar_row(r), 1); })
+      .press(K::Up)  // at the top: nothing
+      .check([&] { EXPECT_EQ(page(r), odd(1, 33)); })
+      .press(K::CtrlPgDn)
+      .check([&] { EXPECT_EQ(page(r), odd(7, 39)); EXPECT_EQ(bar_row(r), 17); })
+      .press(K::CtrlPgUp)
+      .check([&] { EXPECT_EQ(page(r), odd(1, 33)); EXPECT_EQ(bar_row(r), 1); })
+      // Find by typing, among the matches: N20 is no plumber, N21 heads the page.
+      .type("n2").press(K::Enter)
+      .check([&] { EXPECT_EQ(page(r), odd(21, 39)); EXPECT_EQ(bar_row(r), 1); })
+      .press(K::F7)  // the phone columns, the same page
+      .check([&] { EXPECT_EQ(page(r), odd(21, 39)); EXPECT_EQ(r.at(24, 30, 7), "Address"); })
+      .press(K::F7)
+      .press(K::Down).press(K::Down)  // N25
+      .press(K::Esc)  // all names, from the name under the bar
+      .check([&] {
+        EXPECT_EQ(page(r), numbered(25, 40));
+        EXPECT_EQ(bar_row(r), 1);
+        EXPECT_EQ(match_count(r), pad("     40 names on file", 32));
+      })
+      .press(K::Esc);
+  SHOW_NME(*r.s);
+  EXPECT_TRUE(r.kb.finished());
+}
+
+TEST(NamesBrowseSearch, ZipOrderAmongTheMatches) {
+  Rig r;
+  auto with_zip = [](const char* last, const char* zip, const char* city) {
+    NameRec n = test::name(last);
+    n.NAM_ZIP = pad(zip, 10);
+    n.NAM_CITY = pad(city, 18);
+    return n;
+  };
+  add_all(r, {with_zip("Alpha", "90210", "Springfield"), with_zip("Beta", "", "Springfield"),
+              with_zip("Gamma", "02134", "Springfield"), with_zip("Delta", "10001", "Boise")});
+  r.s->MEM_BROWSE = 1;
+  r.kb.press(K::F8).press(K::F4).type("spring").press(K::Enter)
+      .check([&] {
+        EXPECT_EQ(r.at(2, 22, 12), "(ZIP Order) ");
+        EXPECT_EQ(page(r), (std::vector<std::string>{"Gamma", "Alpha"}));  // blank ZIPs above the top
+        EXPECT_EQ(match_count(r), pad("      3 names match", 32));
+      })
+      .press(K::Up)
+      .check([&] { EXPECT_EQ(page(r), (std::vector<std::string>{"Beta", "Gamma", "Alpha"})); })
+      .press(K::F8)
+      .check([&] {
+        EXPECT_EQ(r.at(2, 22, 12), "(Name Order)");
+        EXPECT_EQ(page(r), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+      })
+      .press(K::Esc).press(K::Esc);
+  SHOW_NME(*r.s);
+  EXPECT_TRUE(r.kb.finished());
+}
+
+// Names added, changed and deleted among the matches are searched again at once.
+TEST(NamesBrowseSearch, WritesAmongTheMatches) {
+  Rig r;
+  add_all(r, {"Adams", "Baker", "Clark"});
+  NameRec p = test::name("Plumb");
+  p.NAM_CMTS = pad("plumber", 128);
+  r.add_name(p);
+  r.s->MEM_BROWSE = 1;
+  r.kb.press(K::F4).type("plum").press(K::Enter)
+      .check([&] { EXPECT_EQ(page(r), (std::vector<std::string>{"Plumb"})); })
+      // A name added that matches: the list shows it, the bar on it.
+      .press(K::Ins).press(K::Enter).press(K::Enter).type("Aplumbing").press(K::ShiftEnter)
+      .press(K::Esc)
+      .check([&] {
+        EXPECT_EQ(page(r), (std::vector<std::string>{"Aplumbing", "Plumb"}));
+        EXPECT_EQ(bar_row(r), 1);
+        EXPECT_EQ(match_count(r), pad("      2 names match", 32));
+      })
+      // A name added that does not: the matches after where it stands.
+      .press(K::Ins).press(K::Enter).press(K::Enter).type("Brown").press(K::ShiftEnter)
+      .press(K::Esc)
+      .check([&] {
+        EXPECT_EQ(page(r), (std::vector<std::string>{"Plumb"}));
+        EXPECT_EQ(match_count(r), pad("      2 names match", 32));
+      })
+      .press(K::Del).press(K::Enter)  // Plumb deleted
+      .check([&] {
+        EXPECT_EQ(page(r), (std::vector<std::string>{"Aplumbing"}));
+        EXPECT_EQ(match_count(r), pad("      1 names match", 32));
+      })
+      .press(K::Del).press(K::Enter)  // the last match: all names, from the one that followed it
+      .check([&] {
+        EXPECT_EQ(page(r), (std::vector<std::string>{"Baker", "Brown", "Clark"}));
+        EXPECT_EQ(match_count(r), pad("      4 names on file", 32));
+        EXPECT_EQ(search_line(r), std::string(78, ' '));
+      })
+      .press(K::F4).type("plum").press(K::Enter)
+      .check([&] { EXPECT_EQ(search_note(r), "No names match"); })
+      .press(K::Esc)  // the words typed are kept after a search: one Esc leaves the line
+      .press(K::Esc);
+  SHOW_NME(*r.s);
+  EXPECT_TRUE(r.kb.finished());
+}
+
+// Enter, F2, F3 and F10 take the name under the bar among the matches, not the one that
+// stands there among all names.
+TEST(NamesBrowseSearch, TheKeysThatTakeANameTakeTheMatchUnderTheBar) {
+  Rig r;
+  add_plumbers(r);
+  r.s->set.SET_DVNM = pad("OUT.PRN", 20);
+  r.s->set.SET_PRTYPE = 1;
+  r.s->MEM_BROWSE = 1;
+  r.kb.press(K::F4).type("plumber").press(K::Enter)
+      .press(K::Down).press(K::Down)  // N05
+      .press(K::F2)
+      .check([&] {
+        const std::string out = read_file(r.dir.path() / "OUT.PRN");
+        EXPECT_NE(out.find("N05"), std::string::npos) << out;
+        EXPECT_EQ(out.find("N03"), std::string::npos) << out;
+        EXPECT_EQ(bar_row(r), 3);
+        EXPECT_EQ(page(r), odd(1, 33));
+        std::filesystem::remove(r.dir.path() / "OUT.PRN");
+      })
+      .press(K::Down)  // N07
+      .press(K::F3).press(K::Enter)  // one label
+      .check([&] {
+        const std::string out = read_file(r.dir.path() / "OUT.PRN");
+        EXPECT_NE(out.find("N07"), std::string::npos) << out;
+        EXPECT_EQ(out.find("N05"), std::string::npos) << out;
+        EXPECT_EQ(bar_row(r), 4);
+      })
+      .press(K::F10)
+      .check([&] { EXPECT_EQ(r.at(centred_top(12) + 3, centred_left(37) + 8, 27), pad(" N07", 27)); })
+      .press(K::Enter)  // (the dialer refuses the setup: any key leaves)
+      .check([&] {
+        EXPECT_EQ(page(r), odd(1, 33));
+        EXPECT_EQ(bar_row(r), 4);
+      })
+      // N07 becomes N99: still a plumber, now the last of the matches; as among all names,
+      // the page starts at the name changed.
+      .press(K::Enter).press(K::Enter).press(K::Enter).type("N99").press(K::ShiftEnter)
+      .check([&] {
+        EXPECT_EQ(page(r), (std::vector<std::string>{"N99"}));
+        EXPECT_EQ(bar_row(r), 1);
+        EXPECT_EQ(match_count(r), pad("     20 names match", 32));
+      })
+      .press(K::Up)
+      .check([&] { EXPECT_EQ(page(r), (std::vector<std::string>{"N39", "N99"})); })
+      .press(K::Esc).press(K::Esc);
+  SHOW_NME(*r.s);
+  EXPECT_TRUE(r.kb.finished());
+  NameRec n;
+  EXPECT_TRUE(r.files->names.get(7, n));
+  EXPECT_EQ(clip(n.NAM_LAST), "N99");
+}
+
+// While another program holds the names file, the search cannot be read: Enter shows how far
+// it got, and Esc stops the wait with the prompt still there. Once the file is free the
+// search answers.
+TEST(NamesBrowseSearch, EnterWaitsForTheSearchToBeReadAndEscStopsTheWait) {
+  Rig r;
+  add_plumbers(r);
+  r.s->MEM_BROWSE = 1;
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((r.dir.path() / "NAMES.DAT").c_str(), &other), SQLITE_OK);
+  r.kb.check([&] { ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK); })
+      .press(K::F4).type("plumber").press(K::Enter)
+      .ahead(K::Esc)
+      .check([&] {
+        EXPECT_EQ(search_note(r), "Preparing search... 0%");
+        EXPECT_NE(r.dump().find("Quit this? Y/N"), std::string::npos);
+      })
+      .type("Y")
+      .check([&] {
+        EXPECT_EQ(search_note(r), "");
+        EXPECT_EQ(r.at(kSearchRow, 11, 8), "plumber ");
+        EXPECT_EQ(page(r), numbered(1, 17));
+        ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+      })
+      .press(K::Enter)
+      .check([&] {
+        EXPECT_EQ(match_count(r), pad("     20 names match", 32));
+        EXPECT_EQ(page(r), odd(1, 33));
+      })
+      .press(K::Esc).press(K::Esc);
+  SHOW_NME(*r.s);
+  EXPECT_TRUE(r.kb.finished());
+  sqlite3_close(other);
+}
+
+TEST(NamesBrowseSearch, F1InThePromptTellsTheMatchingRules) {
+  Rig r;
+  r.help.add("SEARCH", "Each word is found anywhere.");
+  add_all(r, {"Adams"});
+  r.s->MEM_BROWSE = 1;
+  r.kb.press(K::F4).press(K::F1)
+      .check([&] { EXPECT_NE(r.dump().find("Each word is found anywhere."), std::string::npos); })
+      .press(K::Enter)  // closes the help
+      .check([&] { EXPECT_EQ(r.scr.cursor_row(), kSearchRow); })
+      .press(K::Esc).press(K::Esc);
+  SHOW_NME(*r.s);
+  EXPECT_TRUE(r.kb.finished());
 }
 
 }  // namespace

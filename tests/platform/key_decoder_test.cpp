@@ -39,6 +39,7 @@ const std::vector<Case>& cases() {
       {"\t", {key(K::Tab)}},
       {"\x13", {key(K::ShiftEnter)}},
       {"\x11", {key(K::ShiftEsc)}},
+      {"\x06", {key(K::CtrlF)}},
       {"\x0c", {key(K::Redraw)}},
       {std::string("\x01\x02\0x", 4), {chr('x')}},
       // UTF-8 into code page 437.
@@ -119,6 +120,7 @@ const std::vector<Case>& cases() {
       {"\x1b[57421;5u", {key(K::CtrlPgUp)}},
       {"\x1b[115;5u", {key(K::ShiftEnter)}},  // Ctrl+S
       {"\x1b[113;5u", {key(K::ShiftEsc)}},    // Ctrl+Q
+      {"\x1b[102;5u", {key(K::CtrlF)}},
       {"\x1b[27;5;115~", {key(K::ShiftEnter)}},
       {"\x1b[97;3u", {}},                     // Alt+a
       {"\x1b[97:65;1u", {chr('a')}},          // with an alternate key

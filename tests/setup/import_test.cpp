@@ -1,6 +1,7 @@
 // IMPORT.FIL: the lenient line reader, the field splitter and the import itself.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,7 +95,8 @@ TEST(ImportFields, SplitsQuotedAndUnquotedFields) {
       {"trailing comma", "a,", {"a", ""}},
   };
   for (const Case& c : cases) {
-    ExchangeFields f = split_fields(c.line);
+    ExchangeFields f;
+    split_fields(c.line, f);
     for (size_t i = 0; i < kExchangeFields; ++i)
       EXPECT_EQ(f[i], i < c.first.size() ? c.first[i] : "") << c.what << ", field " << i + 1;
   }
@@ -103,10 +105,12 @@ TEST(ImportFields, SplitsQuotedAndUnquotedFields) {
 TEST(ImportFields, FieldsBeyondTheFifteenthAreIgnoredAndEachIsCutAt255) {
   std::string line;
   for (int i = 1; i <= 17; ++i) line += std::to_string(i) + ",";
-  ExchangeFields f = split_fields(line);
+  ExchangeFields f;
+  split_fields(line, f);
   EXPECT_EQ(f[14], "15");
 
-  ExchangeFields g = split_fields("\"" + std::string(300, 'q') + "\"," + std::string(300, 'u') + ",z");
+  ExchangeFields g;
+  split_fields("\"" + std::string(300, 'q') + "\"," + std::string(300, 'u') + ",z", g);
   EXPECT_EQ(g[0], std::string(255, 'q'));
   EXPECT_EQ(g[1], std::string(255, 'u'));
   EXPECT_EQ(g[2], "z");
@@ -224,6 +228,10 @@ TEST(Import, AFileThatCannotBeReadBeepsAndAddsNothing) {
       {"empty", [](const fs::path& p) { write_file(p, ""); }, "IMPORT.FIL is empty"},
       {"only Ctrl-Z", [](const fs::path& p) { write_file(p, "\x1a,,Smith\r\n"); }, "IMPORT.FIL is empty"},
       {"a directory", [](const fs::path& p) { fs::create_directory(p); }, "IMPORT.FIL is a directory"},
+      // A pipe nobody writes to and a device never end: refused before anything waits on them.
+      {"a pipe", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, "IMPORT.FIL not a regular file"},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "IMPORT.FIL not a regular file"},
   };
   for (const Case& c : cases) {
     Rig r;
@@ -275,6 +283,55 @@ TEST(Import, EscAndYStopsAndKeepsTheNamesTakenSoFar) {
   IMPORT(*r2.s);
   EXPECT_EQ(clip(r2.s->MEM_STATUS), "");
   EXPECT_EQ(r2.files->names.count(), 0);
+}
+
+TEST(Import, EscIsLookedForWhileOneEndlessLineIsRead) {
+  Rig r;
+  // A terabyte of NUL bytes without a line end, taking no room on the disk.
+  const fs::path file = r.dir.path() / "IMPORT.FIL";
+  write_file(file, "");
+  fs::resize_file(file, uintmax_t(1) << 40);
+  r.kb.ahead(K::Esc).type("Y");
+  IMPORT(*r.s);
+  EXPECT_TRUE(r.kb.finished());
+  EXPECT_EQ(clip(r.s->MEM_STATUS), "");
+  EXPECT_EQ(r.files->names.count(), 0);
+}
+
+// Makes the store refuse every name once `kept` are on file, taking back the group being
+// written, as a full disk does.
+void fill_disk_after(Rig& r, int kept) {
+  r.files->names.close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((r.dir.path() / "NAMES.DAT").c_str(), &db), SQLITE_OK);
+  const std::string sql = "CREATE TRIGGER full BEFORE INSERT ON names WHEN (SELECT count(*) FROM names) >= " +
+                          std::to_string(kept) + " BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END;";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_TRUE(r.files->names.open(r.dir.path() / "NAMES.DAT")) << r.files->names.error();
+}
+
+TEST(Import, AFullDiskKeepsTheNamesStoredBeforeItAndSaysHowMany) {
+  Rig r;
+  r.add_name(test::name("Already"));
+  fill_disk_after(r, 151);
+  std::string file;
+  for (int i = 0; i < 400; ++i) file += ",,Name" + std::to_string(1000 + i) + "\r\n";
+  write_file(r.dir.path() / "IMPORT.FIL", file);
+  r.kb.check([&] {
+        EXPECT_NE(r.dump().find("Names imported                           150"), std::string::npos) << r.dump();
+        EXPECT_NE(r.dump().find("Stopped: disk full"), std::string::npos);
+        EXPECT_NE(r.dump().find("The rest of IMPORT.FIL was not imported."), std::string::npos);
+      })
+      .type(" ");
+  IMPORT(*r.s);
+  EXPECT_TRUE(r.kb.finished());
+  EXPECT_EQ(clip(r.s->MEM_STATUS), "disk full: only 150 imported");
+  const std::vector<NameRec> names = names_on_file(r);
+  ASSERT_EQ(names.size(), 151u);
+  EXPECT_EQ(clip(names[0].NAM_LAST), "Already");
+  EXPECT_EQ(clip(names[1].NAM_LAST), "Name1000");
+  EXPECT_EQ(clip(names[150].NAM_LAST), "Name1149");  // the first 150 of the file, in order
 }
 
 TEST(Import, ANamesFileThatCannotBeWrittenEndsTheImportWithItsError) {

@@ -43,6 +43,7 @@ TEST(UtilitiesMenu, Layout) {
         EXPECT_EQ(line(r, 11, 18, 10), "Mail Merge");
         EXPECT_EQ(line(r, 12, 20, 6), "Export");
         EXPECT_EQ(line(r, 13, 20, 6), "Import");
+        EXPECT_EQ(line(r, 14, 13, 19), "    vCard Export   ");
         EXPECT_EQ(line(r, 15, 21, 4), "Quit");
         const std::string arrows{char(25), char(24)};
         EXPECT_EQ(line(r, 20, 4, 37), arrows + " Select       " + enter + " Begin     Esc Quit");
@@ -71,6 +72,7 @@ TEST(UtilitiesMenu, MovingTheHighlightAndLeaving) {
       {"End", {key(K::End)}, "Quit"},
       {"End, Home", {key(K::End), key(K::Home)}, "Setup 1"},
       {"first letters", {chr('i')}, "Import"},
+      {"vCard Export by its first letter", {chr('v')}, "vCard Export"},
       {"the next item with that letter", {chr('s'), chr('s')}, "Setup 1"},
       {"Shift-Enter does nothing", {key(K::Down), key(K::ShiftEnter)}, "Setup 2"},
   };
@@ -102,6 +104,17 @@ TEST(UtilitiesMenu, ExportShowsWorkingThenItsResult) {
       .press(K::Esc);
   UTL_MENU(*r.s);
   EXPECT_TRUE(fs::exists(r.dir.path() / "EXPORT.FIL"));
+}
+
+TEST(UtilitiesMenu, VcardExportWritesEXPORT_VCF) {
+  Rig r;
+  r.add_name(test::name("Able"));
+  r.kb.type("V").press(K::Enter)
+      .check([&] { EXPECT_EQ(status(r), centre("EXPORT.VCF created", 30, OddColumn::Right)); })
+      .press(K::Esc);
+  UTL_MENU(*r.s);
+  EXPECT_NE(test::read_file(r.dir.path() / "EXPORT.VCF").find("\r\nFN:Able\r\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(r.dir.path() / "EXPORT.FIL"));
 }
 
 TEST(UtilitiesMenu, TheSetupScreensOpenFromTheirItems) {

@@ -1,0 +1,237 @@
+#include "shell/cli.h"
+
+#include <csignal>
+#include <ostream>
+
+#include "data/session.h"
+#include "data/text.h"
+#include "platform/clock.h"
+#include "platform/data_files.h"
+#include "platform/help.h"
+#include "platform/keyboard.h"
+#include "platform/print_device.h"
+#include "platform/screen.h"
+#include "platform/serial_linux.h"
+#include "setup/exchange.h"
+#include "setup/import_run.h"
+
+namespace q {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quillory [-d DIR]                   start the full-screen program\n"
+    "       quillory [-d DIR] import FILE       add the names in FILE\n"
+    "       quillory [-d DIR] export [-a] FILE  write names to FILE\n"
+    "       quillory --help                     show this text\n"
+    "\n"
+    "Works on the data files NAMES.DAT, CATS.DAT and SETUP.DAT in the current directory, or\n"
+    "in DIR, and refuses while QUILLORY runs on them.\n"
+    "\n"
+    "import reads what the utilities menu's Import reads: vCard, a table whose first line\n"
+    "names its columns (the CSV exports of Google, Outlook, Thunderbird, Yahoo and this\n"
+    "program), or the 15-field layout of EXPORT.FIL in UTF-8 or code page 437. Category\n"
+    "words become categories; with a category chosen in the program, every name gets that\n"
+    "one. The names imported before an interruption or a failure stay on file.\n"
+    "\n"
+    "export writes the names of the category chosen in the program (all names with -a or\n"
+    "--all), in name order, in the kind of file its extension names: .vcf vCard 3.0, .csv a\n"
+    "UTF-8 table with a header row, anything else the 15-field layout of EXPORT.FIL.\n"
+    "\n"
+    "One line says what was done. Exit status: 0 done; 1 failed, with the reason on\n"
+    "standard error; 2 wrong arguments; 130 interrupted (a file half exported is removed).\n";
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void on_interrupt(int) { g_interrupted = 1; }
+
+// The keyboard of a command: nothing is ever typed, but Ctrl+C (or a TERM signal) reads as
+// Esc and Y, so the job stops the way the program's own quit check stops it.
+class InterruptKeyboard : public Keyboard {
+ public:
+  InterruptKeyboard() {
+    struct sigaction sa = {};
+    sa.sa_handler = on_interrupt;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+  }
+  Key get() override {
+    asked_ = !asked_;
+    return asked_ ? key(K::Esc) : chr('Y');
+  }
+  bool key_waiting() override { return g_interrupted != 0; }
+
+ private:
+  bool asked_ = false;
+};
+
+// The data directory's files and a session on them, with no terminal.
+struct Job {
+  DataFiles files;
+  Screen scr;
+  InterruptKeyboard kbd;
+  SystemClock clock;
+  Help help;
+  SystemPrintDevices print;
+  std::unique_ptr<LinuxSerialPorts> serial;
+  std::unique_ptr<Session> s;
+
+  // False with the reason when the files cannot be opened or another program has them.
+  bool open(const fs::path& dir, std::string& error) {
+    if (auto failure = open_data(files, dir)) {
+      error = *failure;
+      if (error.starts_with("QUILLORY: ")) error.erase(0, 10);
+      return false;
+    }
+    serial = std::make_unique<LinuxSerialPorts>(dir);
+    s = open_session(files, {scr, kbd, clock, help, print, *serial}, dir);
+    return true;
+  }
+};
+
+std::string plural(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string import_summary(const ImportTally& t, const std::string& file) {
+  std::string line = "imported " + plural(t.imported, "name", "names") + " from " + file;
+  const long skipped = t.format == ImportFormat::Layout ? t.blank_last : t.skipped;
+  const std::pair<long, std::string> parts[] = {
+      {t.cut, std::to_string(t.cut) + " cut"},
+      {t.replaced, std::to_string(t.replaced) + " with characters replaced"},
+      {skipped, plural(skipped, "line", "lines") + " skipped"},
+      {t.categories_added, plural(t.categories_added, "category", "categories") + " added"},
+  };
+  const char* sep = "; ";
+  for (const auto& [n, text] : parts) {
+    if (n == 0) continue;
+    line += sep + text;
+    sep = ", ";
+  }
+  return line;
+}
+
+int import_file(Session& s, const std::string& file, std::ostream& out, std::ostream& err) {
+  const ImportTally t = import_names(s, file, file);
+  if (!t.unreadable.empty()) {
+    err << "quillory: " << file << " " << t.unreadable << "\n";
+    return kExitFailed;
+  }
+  const std::string summary = import_summary(t, file);
+  if (!t.failure.empty()) {
+    err << "quillory: " << t.failure << "; " << summary << ", the rest not\n";
+    return kExitFailed;
+  }
+  if (t.stopped) {
+    err << "quillory: interrupted; " << summary << "\n";
+    return kExitInterrupted;
+  }
+  out << summary << "\n";
+  return kExitDone;
+}
+
+int export_file(Session& s, const std::string& file, bool all, std::ostream& out,
+                std::ostream& err) {
+  if (all) s.set.SET_CAT = " ";  // for this run only; SETUP.DAT keeps its category
+  const ExportFormat f = export_format_of(file);
+  const Written w = write_names(s, file, file, export_head(f), export_writer(s, f));
+  if (!w.error.empty()) {
+    err << "quillory: " << w.error << "\n";
+    return kExitFailed;
+  }
+  if (s.MEM_ANSWER == "Y") {
+    // A file cut short would pass for a whole one.
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    err << "quillory: interrupted; " << file << " not written\n";
+    return kExitInterrupted;
+  }
+  out << "exported " << plural(w.names, "name", "names");
+  if (s.set.SET_CAT != " ") out << " of category " << s.set.SET_CAT;
+  out << " to " << file << "\n";
+  return kExitDone;
+}
+
+// Whether the file is one of the data directory's own: exporting over NAMES.DAT would destroy
+// the names being read, and importing it would read the file being written.
+bool is_data_file(const fs::path& file, const fs::path& dir) {
+  for (const char* name : {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"}) {
+    std::error_code ec;
+    if (fs::equivalent(file, dir / name, ec)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+  CommandLine cl;
+  cl.dir = fs::current_path();
+  std::vector<std::string> words;
+  bool options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (options && (a == "-h" || a == "--help")) {
+      cl.job = CommandLine::Job::Help;
+      return cl;
+    }
+    if (options && a == "--") {
+      options = false;
+    } else if (options && a == "-d") {
+      if (++i == args.size()) {
+        cl.problem = "-d needs a directory";
+        break;
+      }
+      cl.dir = fs::absolute(args[i]);
+    } else if (options && (a == "-a" || a == "--all")) {
+      cl.all = true;
+    } else if (options && a.size() > 1 && a[0] == '-') {
+      cl.problem = "unknown option " + a;
+      break;
+    } else {
+      words.push_back(a);
+    }
+  }
+  if (cl.problem.empty() && !words.empty()) {
+    const std::string& command = words[0];
+    if (command == "import") cl.job = CommandLine::Job::Import;
+    else if (command == "export") cl.job = CommandLine::Job::Export;
+    else cl.problem = "unknown command " + command;
+    if (cl.problem.empty() && words.size() != 2)
+      cl.problem = command + (words.size() < 2 ? " needs a file" : " takes one file");
+    if (cl.problem.empty()) cl.file = words[1];
+  }
+  if (cl.problem.empty() && cl.all && cl.job != CommandLine::Job::Export)
+    cl.problem = "-a goes with export";
+  if (!cl.problem.empty()) cl.job = CommandLine::Job::Usage;
+  return cl;
+}
+
+int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  using J = CommandLine::Job;
+  if (cl.job == J::Help) {
+    out << kUsage;
+    return kExitDone;
+  }
+  if (cl.job == J::Usage || cl.job == J::FullScreen) {
+    err << "quillory: " << cl.problem << "\nTry 'quillory --help'.\n";
+    return kExitUsage;
+  }
+  if (is_data_file(cl.file, cl.dir)) {
+    err << "quillory: " << cl.file << " is a data file of " << cl.dir.string() << "\n";
+    return kExitFailed;
+  }
+  Job job;
+  std::string error;
+  if (!job.open(cl.dir, error)) {
+    err << "quillory: " << error << "\n";
+    return kExitFailed;
+  }
+  return cl.job == J::Import ? import_file(*job.s, cl.file, out, err)
+                             : export_file(*job.s, cl.file, cl.all, out, err);
+}
+
+}  // namespace q

@@ -1,0 +1,308 @@
+// The command line of the real program: import, export, --help, -d, the summary line, the
+// exit status and the message on standard error.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "data/dates.h"
+#include "data/text.h"
+#include "platform/names_store.h"
+#include "setup/exchange.h"
+#include "setup/imported_names.h"
+#include "shell/cli.h"
+#include "support/harness.h"
+#include "support/pty.h"
+
+namespace q {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string drain(int fd) {
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+  ::close(fd);
+  return text;
+}
+
+// Whether the process has the file open.
+bool has_open(pid_t pid, const fs::path& file) {
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+    if (fs::read_symlink(fd.path(), ec) == file) return true;
+  return false;
+}
+
+// Runs the program with the arguments in `cwd`, standard input from /dev/null; what it wrote
+// on standard output and standard error, and how it ended. With `interrupt_in` set, Ctrl+C
+// is sent once the program has that file open.
+Ran run(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& interrupt_in = {}) {
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+    ::dup2(::open("/dev/null", O_RDONLY), 0);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+    std::vector<char*> argv{const_cast<char*>(QUILLORY_BIN)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(QUILLORY_BIN, argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  if (!interrupt_in.empty()) {
+    for (int tries = 0; tries < 1000 && !has_open(pid, interrupt_in); ++tries) ::usleep(10000);
+    ::kill(pid, SIGINT);
+  }
+  Ran r;
+  r.out = drain(out[0]);  // small texts: the error pipe cannot fill meanwhile
+  r.err = drain(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// A data directory holding the names.
+void add_names(const fs::path& dir, const std::vector<NameRec>& names) {
+  NamesStore store;
+  ASSERT_TRUE(store.open(dir / "NAMES.DAT")) << store.error();
+  for (const NameRec& n : names) ASSERT_TRUE(store.add(n)) << store.error();
+}
+
+std::vector<NameRec> names_in(const fs::path& dir) {
+  NamesStore store;
+  EXPECT_TRUE(store.open(dir / "NAMES.DAT")) << store.error();
+  store.set_order(Order::Name);
+  std::vector<NameRec> out;
+  for (NameRec n; store.next(n);) out.push_back(n);
+  return out;
+}
+
+std::vector<std::string> described(const std::vector<NameRec>& names) {
+  std::vector<std::string> out;
+  for (const NameRec& n : names) out.push_back(test::describe(ImportedName{n}));
+  return out;
+}
+
+std::vector<NameRec> two_names() {
+  NameRec a = test::name("Able", "Ann");
+  a.NAM_CATS = pad("F", 8);
+  a.NAM_CITY = pad("Z\x81rich", 18);
+  a.NAM_UPDT = day_number(1999, 2, 28);
+  NameRec b = test::name("Baker, \"Bo\"");
+  b.NAM_HMPH = pad("555-0100", 15);
+  b.NAM_UPDT = day_number(2026, 1, 2);
+  return {a, b};
+}
+
+TEST(CommandLine, HelpSaysHowToUseIt) {
+  TempDir cwd;
+  for (const char* flag : {"--help", "-h"}) {
+    const Ran r = run({flag}, cwd.path());
+    EXPECT_EQ(r.status, 0) << flag;
+    EXPECT_TRUE(r.out.starts_with("Usage: quillory [-d DIR]")) << r.out;
+    EXPECT_NE(r.out.find("export [-a] FILE"), std::string::npos);
+    EXPECT_EQ(r.err, "") << flag;
+  }
+}
+
+TEST(CommandLine, WrongArgumentsAreRefusedWithStatus2AndTouchNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{"frobnicate"}, "unknown command frobnicate"},
+      {{"import"}, "import needs a file"},
+      {{"export", "a.vcf", "b.vcf"}, "export takes one file"},
+      {{"-x", "import", "a.vcf"}, "unknown option -x"},
+      {{"import", "a.vcf", "-d"}, "-d needs a directory"},
+      {{"-a", "import", "a.vcf"}, "-a goes with export"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    test::make_data_files(dir.path());
+    const Ran r = run(c.args, dir.path());
+    EXPECT_EQ(r.status, 2) << c.problem;
+    EXPECT_EQ(r.err, "quillory: " + c.problem + "\nTry 'quillory --help'.\n");
+    EXPECT_EQ(r.out, "") << c.problem;
+    EXPECT_TRUE(names_in(dir.path()).empty()) << c.problem;
+  }
+}
+
+TEST(CommandLine, ImportReadsAFileBesideTheDataDirectory) {
+  TempDir data, cwd;
+  test::make_data_files(data.path());
+  write_file(cwd.path() / "contacts.vcf",
+             "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Able\r\nCATEGORIES:Golf\r\nNOTE:" +
+                 std::string(130, 'n') + "\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\n"
+                 "EMAIL:x@example.com\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Bo Baker\r\nEND:VCARD\r\n");
+  const Ran r = run({"-d", data.path().string(), "import", "contacts.vcf"}, cwd.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "imported 2 names from contacts.vcf; 1 cut, 1 line skipped, 1 category added\n");
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> last;
+  for (const NameRec& n : names_in(data.path())) last.push_back(clip(n.NAM_LAST) + ":" + clip(n.NAM_CATS));
+  EXPECT_EQ(last, (std::vector<std::string>{"Able:A", "Baker:"}));
+}
+
+TEST(CommandLine, CtrlCStopsAnImportAndSaysSo) {
+  TempDir dir;
+  test::make_data_files(dir.path());
+  // A terabyte without a line end, taking no room on the disk: the import never ends alone.
+  const fs::path endless = dir.path() / "endless.txt";
+  write_file(endless, "");
+  fs::resize_file(endless, uintmax_t(1) << 40);
+  const Ran r = run({"import", "endless.txt"}, dir.path(), endless);
+  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(r.err, "quillory: interrupted; imported 0 names from endless.txt\n");
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(CommandLine, AFailedImportSaysWhyOnStandardError) {
+  struct Case {
+    const char* what;
+    std::string file;  // written as IMPORT.FIL unless empty
+    std::string err;
+  };
+  const Case cases[] = {
+      {"missing", "", "quillory: IMPORT.FIL not found\n"},
+      {"empty", "\x1a", "quillory: IMPORT.FIL is empty\n"},
+      {"UTF-16", std::string("\xFF\xFE,\0", 4), "quillory: IMPORT.FIL is UTF-16\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    test::make_data_files(dir.path());
+    if (!c.file.empty()) write_file(dir.path() / "IMPORT.FIL", c.file);
+    const Ran r = run({"import", "IMPORT.FIL"}, dir.path());
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.err, c.err) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+  }
+  TempDir nowhere;
+  const Ran r = run({"import", "x.vcf"}, nowhere.path());  // no data files here
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "quillory: NAMES not found\n");
+}
+
+TEST(CommandLine, ExportWritesTheKindItsExtensionNames) {
+  struct Case {
+    const char* file;
+    std::string begins;
+  };
+  const std::vector<NameRec> names = two_names();
+  const Case cases[] = {
+      {"out.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\n"},
+      {"out.CSV", "\xEF\xBB\xBF\"Title\",\"First Name\",\"Last Name\","},
+      {"out.txt", export_line(names[0]) + "\r\n" + export_line(names[1]) + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    test::make_data_files(dir.path());
+    add_names(dir.path(), names);
+    const Ran r = run({"export", c.file}, dir.path());
+    EXPECT_EQ(r.status, 0) << c.file << ": " << r.err;
+    EXPECT_EQ(r.out, "exported 2 names to " + std::string(c.file) + "\n");
+    const std::string bytes = test::read_file(dir.path() / c.file);
+    EXPECT_TRUE(bytes.starts_with(c.begins)) << c.file << ":\n" << bytes;
+  }
+}
+
+TEST(CommandLine, ExportTakesTheCurrentCategoryOrAllNames) {
+  SetupRec set = default_setup();
+  set.SET_CAT = "F";
+  TempDir dir;
+  test::make_data_files(dir.path(), set);
+  add_names(dir.path(), two_names());
+  const Ran some = run({"export", "f.txt"}, dir.path());
+  EXPECT_EQ(some.out, "exported 1 name of category F to f.txt\n");
+  const Ran all = run({"export", "--all", "all.txt"}, dir.path());
+  EXPECT_EQ(all.out, "exported 2 names to all.txt\n");
+  EXPECT_EQ(test::read_file(dir.path() / "f.txt"), export_line(two_names()[0]) + "\r\n");
+}
+
+TEST(CommandLine, AnExportThatCannotBeWrittenFailsAndLeavesNoFile) {
+  TempDir dir;
+  test::make_data_files(dir.path());
+  add_names(dir.path(), two_names());
+  const Ran r = run({"export", "nodir/x.vcf"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "quillory: nodir/x.vcf not found\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(dir.path() / "nodir"));
+}
+
+TEST(CommandLine, TheDataFilesAreNeitherExportedOverNorImported) {
+  TempDir dir;
+  test::make_data_files(dir.path());
+  add_names(dir.path(), two_names());
+  const std::string names = test::read_file(dir.path() / "NAMES.DAT");
+  fs::create_directory(dir.path() / "sub");
+  for (const char* job : {"export", "import"}) {
+    for (const char* file : {"NAMES.DAT", "./CATS.DAT", "sub/../SETUP.DAT"}) {
+      const Ran r = run({job, file}, dir.path());
+      EXPECT_EQ(r.status, 1) << job << " " << file;
+      EXPECT_EQ(r.err, "quillory: " + std::string(file) + " is a data file of " + dir.path().string() + "\n");
+    }
+  }
+  EXPECT_EQ(test::read_file(dir.path() / "NAMES.DAT"), names);
+  EXPECT_EQ(names_in(dir.path()).size(), 2u);
+}
+
+TEST(CommandLine, ACsvExportImportsIntoAnotherDirectoryAsTheSameNames) {
+  TempDir from, to;
+  test::make_data_files(from.path());
+  test::make_data_files(to.path());
+  add_names(from.path(), two_names());
+  ASSERT_EQ(run({"export", "names.csv"}, from.path()).status, 0);
+  const Ran r = run({"-d", to.path().string(), "import", "names.csv"}, from.path());
+  EXPECT_EQ(r.out, "imported 2 names from names.csv\n") << r.err;
+  std::vector<NameRec> want = two_names();
+  want[0].NAM_CATS = pad("", 8);  // a code without a category is no word to carry
+  EXPECT_EQ(described(names_in(to.path())), described(want));
+}
+
+TEST(CommandLine, RefusedWhileTheProgramRunsOnTheDirectory) {
+  TempDir dir;
+  test::make_data_files(dir.path());
+  write_file(dir.path() / "IMPORT.FIL", ",,Smith\r\n");
+  test::PtyProgram p(QUILLORY_BIN, dir.path());
+  ASSERT_TRUE(p.wait_for("(Esc to Quit)")) << p.output();
+  for (const char* job : {"import", "export"}) {
+    const Ran r = run({job, "IMPORT.FIL"}, dir.path());
+    EXPECT_EQ(r.status, 1) << job;
+    EXPECT_EQ(r.err, "quillory: another QUILLORY is already running on this data directory\n");
+  }
+  p.send("\x1b");
+  ASSERT_TRUE(p.wait_for("Exit to DOS? Y/N"));
+  p.send("Y");
+  EXPECT_EQ(p.wait_exit(), 0);
+  EXPECT_TRUE(names_in(dir.path()).empty());
+  EXPECT_EQ(test::read_file(dir.path() / "IMPORT.FIL"), ",,Smith\r\n");  // not overwritten
+}
+
+}  // namespace
+}  // namespace q
