@@ -60,7 +60,7 @@ const std::vector<Start>& starts() {
       int64_t p = 1 + int64_t((x >> 20) % uint64_t(kNames));
       q::NameRec r;
       if (!s.get(p, r)) throw std::runtime_error("missing record");
-      out.push_back({p, q::name_key(r), r});
+      out.push_back({p, q::key_of(r, q::Order::Name), r});
     }
     return out;
   }();
@@ -75,11 +75,11 @@ const std::vector<Start>& run_starts() {
     q::NameRec probe;
     probe.NAM_LAST = q::pad("SMITH", 33);
     probe.NAM_FRST = q::pad("JAMES", 20);
-    std::string k = q::name_key(probe);
+    std::string k = q::key_of(probe, q::Order::Name);
     s.seek(probe);
     std::vector<Start> all;
     q::NameRec r;
-    while (s.next(r) && q::name_key(r) == k) all.push_back({s.pointer(), k, r});
+    while (s.next(r) && q::key_of(r, q::Order::Name) == k) all.push_back({s.pointer(), k, r});
     std::fprintf(stderr, "SMITH JAMES run: %zu records\n", all.size());
     std::vector<Start> mid;
     for (size_t i = all.size() / 4; i < all.size() * 3 / 4; i += all.size() / 512 + 1)
@@ -177,7 +177,7 @@ void raw_page(benchmark::State& st, const std::vector<Start>& v, bool from_recor
   int rows = 0;
   for (auto _ : st) {
     const Start& s = v[i++ % v.size()];
-    sqlite3_bind_blob(q, 1, s.key.data(), int(s.key.size()), SQLITE_STATIC);
+    sqlite3_bind_text(q, 1, s.key.data(), int(s.key.size()), SQLITE_STATIC);  // the key column is text
     sqlite3_bind_int64(q, 2, from_record ? s.ptr : 0);
     while (sqlite3_step(q) == SQLITE_ROW) {
       q::read_name(q, 1, r);

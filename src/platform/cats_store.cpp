@@ -36,7 +36,9 @@ struct CatsStore::Impl : sql::StoreFile {
 CatsStore::CatsStore() : d_(std::make_unique<Impl>()) {}
 CatsStore::~CatsStore() = default;
 
-bool CatsStore::open(const std::filesystem::path& file) { return d_->open(file); }
+bool CatsStore::open(const std::filesystem::path& file, const std::string& read_only) {
+  return d_->open(file, read_only);
+}
 
 void CatsStore::close() { d_->close(); }  // the path is kept: the next operation reopens
 
@@ -63,7 +65,7 @@ bool CatsStore::load(std::vector<CatRec>& out) {
 bool CatsStore::rewrite(const std::vector<CatRec>& all) {
   Impl& d = *d_;
   d.error.clear();
-  if (!d.ready()) return false;
+  if (!d.ready() || !d.writable()) return false;
   sql::Transaction t(d.db());
   if (!t.begin()) return d.fail(sqlite3_extended_errcode(d.db()));
   {

@@ -14,7 +14,9 @@ class CatsStore {
   CatsStore();
   ~CatsStore();
   // Opens an existing categories file; never creates one. False with error() on failure.
-  bool open(const std::filesystem::path& file);
+  // With `read_only` set (why nothing may be written) the file is only read and rewrite()
+  // fails with that reason.
+  bool open(const std::filesystem::path& file, const std::string& read_only = {});
   // Export, import and mail merge close the file; the next operation opens it again.
   void close();
   bool is_open() const;

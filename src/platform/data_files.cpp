@@ -4,26 +4,55 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace q {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The line start-up prints when a data file cannot be used: the file's word, the directory
+// looked in and why; a missing file says how to make new ones.
+std::string refusal(const char* word, const fs::path& dir, const std::string& error) {
+  std::string line = std::string(word) + " in " + dir.string() + ": " + error;
+  if (error == errno_text(ENOENT)) line += " - run quillory-init to make new data files";
+  return line + "\n";
+}
+
+// Why nothing in the directory may be written: a data file is only as writable as its
+// directory (the names file's journal is made beside it) and itself. Empty when all can be.
+std::string read_only_reason(const fs::path& dir) {
+  auto cannot_write = [](const fs::path& p) {
+    return ::access(p.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
+  };
+  if (cannot_write(dir)) return "the data directory is read-only";
+  for (const char* f : {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"})
+    if (cannot_write(dir / f)) return std::string(f) + " is read-only";
+  return "";
+}
+
+}  // namespace
+
 std::optional<std::string> open_data(DataFiles& d, const fs::path& dir, Locking locking) {
   std::string err;
-  if (locking == Locking::Take && !d.lock.take(dir, err)) return "QUILLORY: " + err;
-  if (::access(dir.c_str(), W_OK) != 0)
-    return "QUILLORY: the data directory " + dir.string() + " is read-only";
-  if (!d.names.open(dir / "NAMES.DAT")) return "NAMES " + d.names.error();
-  if (!d.cats.open(dir / "CATS.DAT")) return "CATS " + d.cats.error();
-  if (!d.cats.load(d.cattbl)) return "CATS " + d.cats.error();
+  if (locking == Locking::Take) {
+    bool locked = d.lock.take(dir, err);
+    for (const char* f : {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"})
+      locked = locked && d.lock.take_file(dir / f, err);
+    if (!locked) return "QUILLORY: " + err + "\n";
+  }
+  d.read_only = read_only_reason(dir);
+  if (!d.names.open(dir / "NAMES.DAT", d.read_only)) return refusal("NAMES", dir, d.names.error());
+  if (!d.cats.open(dir / "CATS.DAT", d.read_only)) return refusal("CATS", dir, d.cats.error());
+  if (!d.cats.load(d.cattbl)) return refusal("CATS", dir, d.cats.error());
   // Lookups halve the table, so it must be in code order even if another tool wrote it.
   std::stable_sort(d.cattbl.begin(), d.cattbl.end(),
                    [](const CatRec& a, const CatRec& b) {
                      return uint8_t(a.CAT_CODE[0]) < uint8_t(b.CAT_CODE[0]);
                    });
-  if (!d.setup.open(dir / "SETUP.DAT")) return "SETUP " + d.setup.error();
-  if (!d.setup.read(d.set)) return "SETUP " + d.setup.error();
+  if (!d.setup.open(dir / "SETUP.DAT", d.read_only)) return refusal("SETUP", dir, d.setup.error());
+  if (!d.setup.read(d.set)) return refusal("SETUP", dir, d.setup.error());
   return std::nullopt;
 }
 

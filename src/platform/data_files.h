@@ -22,14 +22,19 @@ struct DataFiles {
   SetupFile setup;
   std::vector<CatRec> cattbl;
   SetupRec set;
+  // Why nothing may be written (the directory or a file is read-only); empty when the files
+  // are open for writing. The names can then be viewed and printed, and every store is refused
+  // with this reason.
+  std::string read_only;
 };
 
 enum class Locking { Take, Skip };
 
-// Opens NAMES.DAT, CATS.DAT and SETUP.DAT of a data directory in that order, loads the
-// category table and the setup record. On failure returns the one-line message to print
-// ("CATS not found"); nothing is created or changed. Benchmarks that only read shared
-// cached files skip the one-program lock.
+// Opens NAMES.DAT, CATS.DAT and SETUP.DAT of a data directory in that order (only for
+// reading when the directory or one of them is read-only), loads the category table and the
+// setup record. On failure returns the line to print, with its line end ("CATS in
+// /home/ann/list: permission denied\n"); nothing is created or changed. Benchmarks that only
+// read shared cached files skip the one-program lock.
 std::optional<std::string> open_data(DataFiles& d, const std::filesystem::path& dir,
                                      Locking locking = Locking::Take);
 

@@ -1,10 +1,14 @@
 // Moving through NAMES.DAT's keys. The position is a boundary (key, id) between records of
 // the current order; every move seeks from it in two index steps (equal key and a higher id,
-// then a higher key), so a long run of equal keys costs no more than any other step.
+// then a higher key), so a long run of equal keys costs no more than any other step. Held to
+// a category, a move walks the key index past the names without the code, or, for a code few
+// names carry, steps through the list of those names, read from the category rows and put in
+// key order once per view.
 #include "platform/names_store.h"
 
+#include <algorithm>
 #include <array>
-#include <optional>
+#include <vector>
 
 #include "platform/names_table.h"
 
@@ -16,20 +20,40 @@ namespace {
 enum class Step { First, Last, NextEq, NextGt, PrevEq, PrevLt };
 constexpr int kSteps = 6;
 
-std::string step_sql(Order o, Step s, bool full) {
-  std::string k = key_column(o);
+// Held to a category: the names whose category row holds the code (?3), found by the key
+// of the category rows while the walk goes down the key index.
+constexpr const char* kInCategory =
+    "EXISTS (SELECT 1 FROM cat_id WHERE cat_id.code = ?3 AND cat_id.id = names.id)";
+
+std::string step_sql(Order o, Step s, bool full, bool in_category) {
+  const std::string k = key_column(o);
   std::string sql = "SELECT id, ";
   if (full) sql += name_columns() + ", ";
   sql += k + " FROM names ";
+  std::string where;
   switch (s) {
-    case Step::First: sql += "ORDER BY " + k + ", id"; break;
-    case Step::Last: sql += "ORDER BY " + k + " DESC, id DESC"; break;
-    case Step::NextEq: sql += "WHERE " + k + " = ?1 AND id > ?2 ORDER BY id"; break;
-    case Step::NextGt: sql += "WHERE " + k + " > ?1 ORDER BY " + k + ", id"; break;
-    case Step::PrevEq: sql += "WHERE " + k + " = ?1 AND id < ?2 ORDER BY id DESC"; break;
-    case Step::PrevLt: sql += "WHERE " + k + " < ?1 ORDER BY " + k + " DESC, id DESC"; break;
+    case Step::First: sql += "WHERE 1"; where = " ORDER BY " + k + ", id"; break;
+    case Step::Last: sql += "WHERE 1"; where = " ORDER BY " + k + " DESC, id DESC"; break;
+    case Step::NextEq: sql += "WHERE " + k + " = ?1 AND id > ?2"; where = " ORDER BY id"; break;
+    case Step::NextGt: sql += "WHERE " + k + " > ?1"; where = " ORDER BY " + k + ", id"; break;
+    case Step::PrevEq: sql += "WHERE " + k + " = ?1 AND id < ?2"; where = " ORDER BY id DESC"; break;
+    case Step::PrevLt:
+      sql += "WHERE " + k + " < ?1";
+      where = " ORDER BY " + k + " DESC, id DESC";
+      break;
   }
-  return sql + " LIMIT 1";
+  if (in_category) sql += std::string(" AND ") + kInCategory;
+  return sql + where + " LIMIT 1";
+}
+
+// A code carried by at most this many names is read as a list when a view opens (at 1,000,000
+// names about 1 ms per 1,000 names); more are found by walking the key index, which passes on
+// average count / members names for each one it finds.
+constexpr int64_t kListMembers = 20000;
+
+bool carries(const NameRec& r, char code) {
+  return std::string_view(r.NAM_CATS).substr(0, name_width(&NameRec::NAM_CATS)).find(code) !=
+         std::string_view::npos;
 }
 
 }  // namespace
@@ -46,92 +70,135 @@ struct NamesStore::Impl : NamesTable {
     if (observer) observer(rid);
   }
 
-  // [order][step]: full rows for reading, (id, key) only for skip and the end tests.
-  std::array<std::array<sql::Stmt, kSteps>, 2> full, keys;
-  std::optional<sql::Transaction> read_run;
+  // The category the moves are held to (blank: none), and how its names are found.
+  char cat = ' ';
+  enum class Way { Unknown, All, Walk, List } way = Way::All;
+  std::vector<Member> list;  // Way::List: the category's names in (key, id) order
+
+  // [category][order][step], prepared when first used: full rows for reading, (id, key)
+  // only for skip and the end tests.
+  std::array<std::array<std::array<sql::Stmt, kSteps>, 2>, 2> full, keys;
+  // Where a step reads to: kept, so that reading a record allocates nothing.
+  NameRec got;
+  std::string got_key;
 
   bool prepare() override {
     if (!NamesTable::prepare()) return false;
-    sqlite3* h = db();
-    for (int o = 0; o < 2; ++o)
-      for (int s = 0; s < kSteps; ++s) {
-        full[o][s] = sql::prepare(h, step_sql(Order(o), Step(s), true));
-        keys[o][s] = sql::prepare(h, step_sql(Order(o), Step(s), false));
-        if (!full[o][s] || !keys[o][s]) return false;
-      }
     pos = Pos::Top;
     last = 0;
+    way = cat == ' ' ? Way::All : Way::Unknown;
     return true;
   }
 
   void finalize() override {
-    read_run.reset();
-    for (auto& o : full)
-      for (auto& s : o) s.reset();
-    for (auto& o : keys)
-      for (auto& s : o) s.reset();
+    for (auto* set : {&full, &keys})
+      for (auto& c : *set)
+        for (auto& o : c)
+          for (auto& s : o) s.reset();
     NamesTable::finalize();
   }
 
-  sql::Stmt& statement(bool full_row, Step s) {
-    return (full_row ? full : keys)[int(order)][int(s)];
+  sqlite3_stmt* statement(bool full_row, Step s) {
+    const bool in_category = way == Way::Walk;
+    sql::Stmt& st = (full_row ? full : keys)[in_category][int(order)][int(s)];
+    if (!st) st = sql::prepare(db(), step_sql(order, s, full_row, in_category));
+    if (!st) fail(sqlite3_extended_errcode(db()));
+    return st.get();
+  }
+
+  // How the names of the category are found: decided when a view's first move needs it.
+  bool choose_way() {
+    if (way != Way::Unknown) return true;
+    const int64_t n = members(cat, kListMembers + 1);
+    if (n < 0) return false;
+    if (n > kListMembers) {
+      way = Way::Walk;
+      return true;
+    }
+    if (!load_members(cat, order, list)) return false;
+    way = Way::List;
+    return true;
   }
 
   // One step from the boundary forwards or backwards. On a record: fills id/key (and buf when
   // given) and returns true. At the end or on error: false (error says which).
   bool step(bool fwd, NameRec* buf, int64_t& out_id, std::string& out_key) {
     error.clear();
-    if (!ready()) return false;
-    const int key_col = buf ? int(kNameFields.size()) + 1 : 1;
-    // SQLITE_ROW on a record, SQLITE_DONE at the end; anything else has set `error`.
-    auto run = [&](Step s, bool bind_key, bool bind_id) -> int {
-      sql::Use u(statement(buf, s).get());
-      sqlite3_stmt* st = u.get();
-      // The boundary key outlives the step: no copy.
-      if (bind_key) sqlite3_bind_blob(st, 1, key.data(), int(key.size()), SQLITE_STATIC);
-      if (bind_id) sqlite3_bind_int64(st, 2, id);
-      const int rc = sqlite3_step(st);
-      if (rc == SQLITE_ROW) {
-        out_id = sqlite3_column_int64(st, 0);
-        if (buf) read_name(st, 1, *buf);
-        out_key = sql::column_text(st, key_col, size_t(sqlite3_column_bytes(st, key_col)));
-      } else if (rc != SQLITE_DONE) {
-        fail(rc);
-      }
-      return rc;
-    };
+    if (!ready() || !settle() || !choose_way()) return false;
     // Forward and backward mirror each other: the edge of the file, then the rest of an
     // equal-key run, then the next key beyond it.
     const Pos stop = fwd ? Pos::Bottom : Pos::Top;
     const Pos start = fwd ? Pos::Top : Pos::Bottom;
     if (pos == stop) return false;
+    if (way == Way::List) return list_step(fwd, pos == start, buf, out_id, out_key);
+    const int key_col = buf ? int(kNameFields.size()) + 1 : 1;
+    // SQLITE_ROW on a record, SQLITE_DONE at the end; anything else has set `error`.
+    auto run = [&](Step s, bool bind_key, bool bind_id) -> int {
+      sqlite3_stmt* st = statement(buf, s);
+      if (!st) return SQLITE_ERROR;
+      sql::Use u(st);
+      // The boundary key outlives the step: no copy.
+      if (bind_key) sqlite3_bind_text(st, 1, key.data(), int(key.size()), SQLITE_STATIC);
+      if (bind_id) sqlite3_bind_int64(st, 2, id);
+      if (way == Way::Walk) sqlite3_bind_blob(st, 3, &cat, 1, SQLITE_STATIC);
+      const int rc = sqlite3_step(st);
+      if (rc == SQLITE_ROW) {
+        out_id = sqlite3_column_int64(st, 0);
+        if (buf) read_name(st, 1, *buf);
+        sql::read_bytes(st, key_col, out_key);
+      } else if (rc != SQLITE_DONE) {
+        fail(rc);
+      }
+      return rc;
+    };
     if (pos == start) return run(fwd ? Step::First : Step::Last, false, false) == SQLITE_ROW;
     const int rc = run(fwd ? Step::NextEq : Step::PrevEq, true, true);
     if (rc != SQLITE_DONE) return rc == SQLITE_ROW;
     return run(fwd ? Step::NextGt : Step::PrevLt, true, false) == SQLITE_ROW;
   }
 
-  void stand(int64_t rid, std::string k) {
+  // The same step through the category's list.
+  bool list_step(bool fwd, bool from_edge, NameRec* buf, int64_t& out_id, std::string& out_key) {
+    const Member here{key, id};
+    auto it = from_edge ? (fwd ? list.begin() : list.end())
+                        : (fwd ? std::upper_bound(list.begin(), list.end(), here)
+                               : std::lower_bound(list.begin(), list.end(), here));
+    if (fwd ? it == list.end() : it == list.begin()) return false;
+    if (!fwd) --it;
+    out_id = it->id;
+    if (buf) return select(out_id, order, *buf, out_key);
+    out_key = it->key;
+    return true;
+  }
+
+  // The list kept in step with a record just added, changed (both with its record in `r`)
+  // or deleted.
+  void keep_list(int64_t rid, const NameRec* r) {
+    if (way != Way::List) return;
+    std::erase_if(list, [&](const Member& m) { return m.id == rid; });
+    if (!r || !carries(*r, cat)) return;
+    Member m{key_of(*r, order), rid};
+    list.insert(std::upper_bound(list.begin(), list.end(), m), std::move(m));
+  }
+
+  void stand(int64_t rid, std::string& k) {
     pos = Pos::At;
     id = rid;
-    key = std::move(k);
+    key.swap(k);
     last = rid;
   }
 
   bool move(bool fwd, NameRec& buf) {
-    NameRec r;
     int64_t rid = 0;
-    std::string k;
-    if (!step(fwd, &r, rid, k)) return false;
-    buf = std::move(r);
-    stand(rid, std::move(k));
+    if (!step(fwd, &got, rid, got_key)) return false;
+    std::swap(buf, got);
+    stand(rid, got_key);
     return true;
   }
 
   bool probe(bool fwd) {
     int64_t rid = 0;
-    std::string k;
-    return step(fwd, nullptr, rid, k);
+    return step(fwd, nullptr, rid, got_key);
   }
 
   // The record last read, for put() and del(); false with `error` when there is none.
@@ -145,7 +212,11 @@ struct NamesStore::Impl : NamesTable {
 NamesStore::NamesStore() : d_(std::make_unique<Impl>()) {}
 NamesStore::~NamesStore() { close(); }
 
-bool NamesStore::open(const std::filesystem::path& file) { return d_->open(file); }
+bool NamesStore::open(const std::filesystem::path& file, const std::string& read_only,
+                      std::function<void(int percent)> upgrade_progress) {
+  d_->upgrade_progress = std::move(upgrade_progress);
+  return d_->open(file, read_only);
+}
 
 void NamesStore::close() {
   d_->close();  // the path is kept: the next operation opens the file again
@@ -155,19 +226,30 @@ void NamesStore::close() {
 
 bool NamesStore::is_open() const { return d_->is_open(); }
 
+const std::string& NamesStore::read_only() const { return d_->read_only(); }
+
 void NamesStore::set_order(Order o) {
   d_->order = o;
-  top();
+  set_category(d_->cat);  // a list is in the order it was read in
 }
 
 Order NamesStore::order() const { return d_->order; }
+
+void NamesStore::set_category(char code) {
+  d_->cat = code;
+  d_->way = code == ' ' ? Impl::Way::All : Impl::Way::Unknown;
+  d_->list.clear();
+  top();
+}
+
+char NamesStore::category() const { return d_->cat; }
 
 void NamesStore::top() { d_->pos = Impl::Pos::Top; }
 void NamesStore::bottom() { d_->pos = Impl::Pos::Bottom; }
 
 void NamesStore::seek(const NameRec& buf) {
   d_->pos = Impl::Pos::At;
-  d_->key = key_of(buf, d_->order);
+  stored_key(buf, d_->order, d_->key);
   d_->id = 0;  // before every record with an equal key
 }
 
@@ -180,9 +262,8 @@ int NamesStore::skip(int n) {
   int moved = 0;
   while (moved < want) {
     int64_t rid = 0;
-    std::string k;
-    if (!d_->step(fwd, nullptr, rid, k)) break;
-    d_->stand(rid, std::move(k));
+    if (!d_->step(fwd, nullptr, rid, d_->got_key)) break;
+    d_->stand(rid, d_->got_key);
     ++moved;
   }
   return moved;
@@ -196,24 +277,20 @@ int64_t NamesStore::pointer() const { return d_->last; }
 bool NamesStore::get(int64_t ptr, NameRec& buf) {
   Impl& d = *d_;
   d.error.clear();
-  if (!d.ready()) return false;
-  NameRec r;
-  std::string k;
-  if (!d.select(ptr, d.order, r, k)) return false;
-  buf = std::move(r);
-  d.stand(ptr, std::move(k));
+  if (!d.ready() || !d.select(ptr, d.order, d.got, d.got_key)) return false;
+  std::swap(buf, d.got);
+  d.stand(ptr, d.got_key);
   return true;
 }
 
 bool NamesStore::add(const NameRec& buf) {
   Impl& d = *d_;
   d.error.clear();
-  if (!d.ready()) return false;
-  NameRec r = buf;
-  r.normalise();
   int64_t rid = 0;
-  if (!d.insert(r, rid)) return false;
-  d.stand(rid, key_of(r, d.order));
+  if (!d.ready() || !d.insert(buf, rid)) return false;
+  d.keep_list(rid, &buf);
+  stored_key(buf, d.order, d.got_key);
+  d.stand(rid, d.got_key);
   d.written(rid);
   return true;
 }
@@ -221,11 +298,10 @@ bool NamesStore::add(const NameRec& buf) {
 bool NamesStore::put(const NameRec& buf) {
   Impl& d = *d_;
   d.error.clear();
-  if (!d.ready() || !d.have_last("change")) return false;
-  NameRec r = buf;
-  r.normalise();
-  if (!d.update(d.last, r)) return false;
-  d.stand(d.last, key_of(r, d.order));
+  if (!d.ready() || !d.have_last("change") || !d.update(d.last, buf)) return false;
+  d.keep_list(d.last, &buf);
+  stored_key(buf, d.order, d.got_key);
+  d.stand(d.last, d.got_key);
   d.written(d.last);
   return true;
 }
@@ -233,8 +309,8 @@ bool NamesStore::put(const NameRec& buf) {
 bool NamesStore::del() {
   Impl& d = *d_;
   d.error.clear();
-  if (!d.ready() || !d.have_last("delete")) return false;
-  if (!d.remove(d.last)) return false;
+  if (!d.ready() || !d.have_last("delete") || !d.remove(d.last)) return false;
+  d.keep_list(d.last, nullptr);
   d.written(d.last);
   // The boundary stays where the record was: next() reads the record after it.
   d.last = 0;
@@ -249,20 +325,10 @@ void NamesStore::set_busy_timeout(int ms) { d_->set_busy_timeout(ms); }
 
 void NamesStore::set_observer(std::function<void(int64_t)> written) { d_->observer = std::move(written); }
 
-// Inside another transaction (a batch, or a run already going) the reads are part of it.
-NamesStore::ReadRun::ReadRun(NamesStore& s) : s_(s) {
-  Impl& d = *s_.d_;
-  if (!d.ready() || !sqlite3_get_autocommit(d.db())) return;
-  d.read_run.emplace(d.db(), sql::Transaction::Kind::Read);
-  open_ = d.read_run->begin();
-  if (!open_) d.read_run.reset();
-}
+NamesStore::ReadRun::ReadRun(NamesStore& s) : s_(s), open_(s.d_->begin_read_run()) {}
 
 NamesStore::ReadRun::~ReadRun() {
-  Impl& d = *s_.d_;
-  if (!open_ || !d.read_run) return;  // (a store closed meanwhile ended the run)
-  d.read_run->commit();
-  d.read_run.reset();
+  if (open_) s_.d_->end_read_run();  // (a store closed meanwhile has ended the run)
 }
 
 NamesStore::Batch::Batch(NamesStore& s) : s_(s), open_(s.d_->begin_batch()) {}

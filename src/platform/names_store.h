@@ -1,6 +1,7 @@
 // NAMES.DAT: the keyed record store of names, an SQLite database. Two keys, name order and
 // ZIP order, both upper-cased, duplicates kept in the order they were added; every move is
-// one index step and the count of names is kept, never counted.
+// one index step and the count of names is kept, never counted. The moves can be held to the
+// names of one category.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -22,14 +23,26 @@ class NamesStore {
   NamesStore& operator=(const NamesStore&) = delete;
 
   // Opens an existing names file for reading and writing; never creates one. On failure
-  // returns false and error() says why in words a user understands.
-  bool open(const std::filesystem::path& file);
+  // returns false and error() says why in words a user understands. With `read_only` set
+  // (why nothing may be written: "data directory is read-only") the file is only read, and
+  // add(), put(), del() and a batch fail with that reason. A file of the earlier layout is
+  // upgraded first, once; `upgrade_progress` is told how far that has come, in percent.
+  bool open(const std::filesystem::path& file, const std::string& read_only = {},
+            std::function<void(int percent)> upgrade_progress = {});
   void close();
   bool is_open() const;
+  // Why nothing may be written; empty when the file is open for writing.
+  const std::string& read_only() const;
 
   // The current order; setting it leaves the position at the start.
   void set_order(Order o);
   Order order() const;
+
+  // Holds every move (top, bottom, seek, next, prev, skip, eof, bof) to the names whose
+  // category string holds `code`, in the current order; a blank lets every name through
+  // again. Setting it leaves the position at the start.
+  void set_category(char code);
+  char category() const;
 
   // Positioning. top(): a following next() reads the first record. bottom(): a following
   // prev() reads the last one. seek(buf): before the first record whose key (built from
@@ -75,7 +88,8 @@ class NamesStore {
   void set_busy_timeout(int ms);
 
   // Many adds in one transaction (imports). Commit ends it; destruction without commit
-  // rolls back. Only one at a time.
+  // rolls back. Only one at a time. A batch begun on an empty file builds the file's indexes
+  // once, when it is committed.
   class Batch {
    public:
     explicit Batch(NamesStore& s);
@@ -86,9 +100,11 @@ class NamesStore {
     bool open_;
   };
 
-  // Many reads in a row (a print job, an export): one read transaction for the whole run,
-  // so the file is locked and checked once rather than at every step. Nothing is written
-  // while it lasts. Inside another transaction it does nothing.
+  // Many reads in a row (a print job, an export, one keystroke of the browse): one read
+  // transaction for the whole run, so the file is locked and checked once rather than at
+  // every step; it ends with the object. A write meanwhile is stored at once (the run's
+  // transaction ends before it and begins again after it). Inside another transaction, a
+  // run or a batch, it does nothing.
   class ReadRun {
    public:
     explicit ReadRun(NamesStore& s);

@@ -82,20 +82,38 @@ Fd create_file(const std::filesystem::path& file, Existing existing) {
   return Fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | how, 0664));
 }
 
+namespace {
+
+// An exclusive lock on what `fd` has open, without waiting; the error names who holds it.
+bool lock_now(Fd fd, std::vector<Fd>& held, const std::string& holder, std::string& error) {
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? "another QUILLORY is already running on " + holder
+                                 : errno_text(errno);
+    return false;
+  }
+  held.push_back(std::move(fd));
+  return true;
+}
+
+}  // namespace
+
 bool DirLock::take(const std::filesystem::path& dir, std::string& error) {
-  fd_.reset();
+  fds_.clear();
   Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) {
     error = errno_text(errno);
     return false;
   }
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? "another QUILLORY is already running on this data directory"
-                                 : errno_text(errno);
-    return false;
-  }
-  fd_ = std::move(fd);
-  return true;
+  return lock_now(std::move(fd), fds_, "this data directory", error);
+}
+
+bool DirLock::take_file(const std::filesystem::path& file, std::string& error) {
+  if (!regular_file_problem(file).empty()) return true;
+  Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return true;  // an unreadable file is refused when it is opened
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(file, ec);
+  return lock_now(std::move(fd), fds_, (ec ? file : real).string(), error);
 }
 
 }  // namespace q

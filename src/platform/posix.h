@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace q {
 
@@ -58,14 +59,19 @@ enum class Existing { Refuse, Replace };
 // everyone. An invalid Fd, with errno, on failure.
 Fd create_file(const std::filesystem::path& file, Existing existing);
 
-// One running program per data directory: an advisory lock on the directory itself, held
-// while this object lives.
+// One running program per data directory: an advisory lock on the directory itself and on
+// each of its data files, held while this object lives. A file is locked whatever path it is
+// reached by, so two directories that share a data file through a link cannot both be used.
 class DirLock {
  public:
   bool take(const std::filesystem::path& dir, std::string& error);
+  // Locks a data file of the directory as well; one that is missing or no regular file is
+  // left to whoever opens it, to report.
+  bool take_file(const std::filesystem::path& file, std::string& error);
 
  private:
-  Fd fd_;  // closing the descriptor releases the lock
+  // Closing a descriptor releases its lock; these stay open until the data files are closed.
+  std::vector<Fd> fds_;
 };
 
 }  // namespace q

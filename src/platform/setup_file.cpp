@@ -11,17 +11,18 @@ namespace q {
 namespace {
 
 std::string short_text() {
-  return "SETUP.DAT is shorter than " + std::to_string(kSetupSize) + " bytes";
+  return "file is shorter than " + std::to_string(kSetupSize) + " bytes";
 }
 
 }  // namespace
 
-bool SetupFile::open(const std::filesystem::path& file) {
+bool SetupFile::open(const std::filesystem::path& file, const std::string& read_only) {
   error_.clear();
   fd_.reset();
+  read_only_ = read_only;
   error_ = regular_file_problem(file);
   if (!error_.empty()) return false;
-  Fd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC));  // never O_CREAT
+  Fd fd(::open(file.c_str(), (read_only_.empty() ? O_RDWR : O_RDONLY) | O_CLOEXEC));  // never O_CREAT
   if (!fd) {
     int e = errno;
     if (e == EACCES && ::access(file.c_str(), R_OK) == 0)
@@ -64,6 +65,10 @@ bool SetupFile::write(const SetupRec& in) {
   error_.clear();
   if (!fd_) {
     error_ = "SETUP.DAT is not open";
+    return false;
+  }
+  if (!read_only_.empty()) {
+    error_ = read_only_;
     return false;
   }
   std::string bytes = setup_to_bytes(in);

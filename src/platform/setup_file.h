@@ -11,8 +11,9 @@ namespace q {
 
 class SetupFile {
  public:
-  // Opens an existing file for reading and writing; never creates one.
-  bool open(const std::filesystem::path& file);
+  // Opens an existing file for reading and writing; never creates one. With `read_only` set
+  // (why nothing may be written) the file is only read and write() fails with that reason.
+  bool open(const std::filesystem::path& file, const std::string& read_only = {});
   bool read(SetupRec& out);
   bool write(const SetupRec& in);
   const std::string& error() const { return error_; }
@@ -22,6 +23,7 @@ class SetupFile {
  private:
   Fd fd_;
   std::string error_;
+  std::string read_only_;
 };
 
 }  // namespace q

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -53,6 +54,18 @@ std::string column_text(sqlite3_stmt* st, int col, size_t width) {
   int n = sqlite3_column_bytes(st, col);
   if (!p || n <= 0) return std::string(width, ' ');
   return pad(std::string_view(static_cast<const char*>(p), size_t(n)), width);
+}
+
+void read_text(sqlite3_stmt* st, int col, size_t width, std::string& out) {
+  const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+  const size_t n = p ? std::min(size_t(sqlite3_column_bytes(st, col)), width) : 0;
+  out.assign(p ? p : "", n);
+  out.resize(width, ' ');
+}
+
+void read_bytes(sqlite3_stmt* st, int col, std::string& out) {
+  const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+  out.assign(p ? p : "", p ? size_t(sqlite3_column_bytes(st, col)) : 0);
 }
 
 int bind_blob(sqlite3_stmt* st, int idx, std::string_view bytes) {
@@ -128,15 +141,15 @@ int64_t page_size(sqlite3* db) {
 
 }  // namespace
 
-Db open_existing(const std::filesystem::path& file, int32_t magic, const char* what,
-                 std::string& error) {
+Db open_existing(const std::filesystem::path& file, std::span<const int32_t> versions,
+                 bool read_only, const char* what, std::string& error, int32_t& version) {
   error = regular_file_problem(file);
   if (!error.empty()) return nullptr;
   if (::access(file.c_str(), R_OK) != 0) {
     error = errno_text(errno);
     return nullptr;
   }
-  if (::access(file.c_str(), W_OK) != 0) {
+  if (!read_only && ::access(file.c_str(), W_OK) != 0) {
     int e = errno;
     error = (e == EACCES || e == EPERM) ? "permission denied (read-only)" : errno_text(e);
     return nullptr;
@@ -144,7 +157,7 @@ Db open_existing(const std::filesystem::path& file, int32_t magic, const char* w
   // The rollback journal is made beside the file, so its directory must be writable too.
   std::filesystem::path dir = file.parent_path();
   if (dir.empty()) dir = ".";
-  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+  if (!read_only && ::access(dir.c_str(), W_OK | X_OK) != 0) {
     int e = errno;
     error = (e == EACCES || e == EPERM) ? "permission denied (its directory is read-only)"
                                         : errno_text(e);
@@ -152,7 +165,8 @@ Db open_existing(const std::filesystem::path& file, int32_t magic, const char* w
   }
 
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int mode = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  int rc = sqlite3_open_v2(file.c_str(), &raw, mode | SQLITE_OPEN_NOMUTEX, nullptr);
   Db db(raw);
   if (rc != SQLITE_OK) {
     error = error_text(raw, rc);
@@ -160,7 +174,7 @@ Db open_existing(const std::filesystem::path& file, int32_t magic, const char* w
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 5000);
-  if (sqlite3_db_readonly(raw, "main") == 1) {
+  if (!read_only && sqlite3_db_readonly(raw, "main") == 1) {
     error = "permission denied (read-only)";
     return nullptr;
   }
@@ -178,9 +192,9 @@ Db open_existing(const std::filesystem::path& file, int32_t magic, const char* w
     error = first_read_error(raw, rc, what);
     return nullptr;
   }
-  int32_t v = sqlite3_column_int(uv.get(), 0);
+  version = sqlite3_column_int(uv.get(), 0);
   uv.reset();
-  if (v != magic) {
+  if (std::find(versions.begin(), versions.end(), version) == versions.end()) {
     error = not_ours(what);
     return nullptr;
   }
@@ -193,7 +207,8 @@ Db open_existing(const std::filesystem::path& file, int32_t magic, const char* w
   }
 
   // Rollback journal, full sync: a kill never leaves a half-written record.
-  if (!exec(raw, "PRAGMA journal_mode=DELETE") || !exec(raw, "PRAGMA synchronous=FULL")) {
+  if (!read_only &&
+      (!exec(raw, "PRAGMA journal_mode=DELETE") || !exec(raw, "PRAGMA synchronous=FULL"))) {
     error = error_text(raw, sqlite3_errcode(raw));
     return nullptr;
   }

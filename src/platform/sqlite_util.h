@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,10 @@ class Transaction {
 
 // Text of a column as exactly `width` bytes (cut or padded with spaces).
 std::string column_text(sqlite3_stmt* st, int col, size_t width);
+// The same into `out`, which keeps its buffer: no allocation once it has held `width` bytes.
+void read_text(sqlite3_stmt* st, int col, size_t width, std::string& out);
+// The bytes of a column as they are, into `out` (keeping its buffer).
+void read_bytes(sqlite3_stmt* st, int col, std::string& out);
 // Bind bytes as a BLOB (copied).
 int bind_blob(sqlite3_stmt* st, int idx, std::string_view bytes);
 
@@ -75,13 +80,14 @@ std::string error_text(sqlite3* db, int rc);
 // The same for a result code alone.
 std::string error_text(int rc, int sys_errno = 0);
 
-// Checks that `file` exists, is a regular file and can be opened for reading and writing,
-// then opens it read-write with SQLite, never creating it; on success the connection has
-// checked user_version == magic. `what` is the user's name of the kind ("names",
-// "categories") for the message about a foreign file. Sets journal_mode=DELETE,
-// synchronous=FULL and a busy timeout.
-Db open_existing(const std::filesystem::path& file, int32_t magic, const char* what,
-                 std::string& error);
+// Checks that `file` exists, is a regular file and can be opened for reading and writing
+// (for reading only when `read_only`), then opens it with SQLite, never creating it. On
+// success the connection has checked that user_version is one of `versions` and set
+// `version` to it. `what` is the user's name of the kind ("names", "categories") for the
+// message about a foreign file. Sets journal_mode=DELETE, synchronous=FULL and a busy
+// timeout.
+Db open_existing(const std::filesystem::path& file, std::span<const int32_t> versions,
+                 bool read_only, const char* what, std::string& error, int32_t& version);
 
 // Creates a new file (failing if it exists) with the given schema SQL and user_version,
 // with mode 0664 & ~umask (never writable by everyone). On failure removes what it made.

@@ -3,18 +3,33 @@
 
 namespace q::sql {
 
-bool StoreFile::open(const std::filesystem::path& file) {
+StoreFile::StoreFile(int32_t magic, const char* what, std::vector<int32_t> older)
+    : versions_(std::move(older)), what_(what) {
+  versions_.insert(versions_.begin(), magic);
+}
+
+bool StoreFile::open(const std::filesystem::path& file, const std::string& read_only) {
   close();
   error.clear();
-  db_ = open_existing(file, magic_, what_, error);
+  read_only_ = read_only;
+  int32_t version = 0;
+  db_ = open_existing(file, versions_, !read_only_.empty(), what_, error, version);
   if (!db_) return false;
-  if (!prepare()) {
+  sqlite3_busy_timeout(db_.get(), busy_ms_);
+  bool ok = true;
+  if (version != versions_.front()) {
+    if (!read_only_.empty())
+      error = "from an earlier version and must be upgraded once, which cannot be written: " +
+              read_only_;
+    else
+      ok = upgrade(version);
+  }
+  if (!ok || !error.empty() || !prepare()) {
     std::string why = error.empty() ? not_ours(what_) : error;
     close();
     error = why;
     return false;
   }
-  sqlite3_busy_timeout(db_.get(), busy_ms_);
   path_ = file;
   return true;
 }
@@ -31,8 +46,16 @@ bool StoreFile::ready() {
     return false;
   }
   const std::filesystem::path file = path_;
-  return open(file);
+  return open(file, read_only_);
 }
+
+bool StoreFile::writable() {
+  if (read_only_.empty()) return true;
+  error = read_only_;
+  return false;
+}
+
+bool StoreFile::upgrade(int32_t) { return false; }
 
 bool StoreFile::fail(int rc) {
   error = error_text(db_.get(), rc);

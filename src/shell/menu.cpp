@@ -12,6 +12,7 @@
 #include "ui/confirm.h"
 #include "ui/menu_engine.h"
 #include "names/names.h"
+#include "platform/names_store.h"
 #include "printing/rpt_menu.h"
 #include "setup/utl_menu.h"
 #include "categories/parms.h"
@@ -43,6 +44,8 @@ void show_time_and_date(Session& s, Window& w) {
 void MENU(Session& s) {
   Window w(s.scr, 1, 1, 5, 80, attr(WHITE, BLUE));
   w.put(1, 1, "QUILLORY (1.31)" + std::string(26, ' ') + "(Esc to Quit)");
+  // Files that may only be read: the names can be viewed and printed, nothing is stored.
+  if (!s.names.read_only().empty()) w.put(1, 18, "(read-only)");
   Menu menu(s, w, kItems, "MENU", true);
   menu.describe = [&](const MenuItem& it) { w.put(5, 9, pad(it.desc, 60)); };
   int current = 0;

@@ -77,17 +77,18 @@ TEST(Program, StartWithoutCatsPrintsTheErrorAndFails) {
   std::string out;
   int status = test::run_captured(QUILLORY_BIN, {}, dir.path(), out);
   EXPECT_NE(status, 0);
-  EXPECT_EQ(out, "CATS not found");
+  EXPECT_EQ(out, "CATS in " + dir.path().string() +
+                     ": not found - run quillory-init to make new data files\n");
   EXPECT_FALSE(fs::exists(dir.path() / "CATS.DAT"));  // nothing is created
 }
 
 TEST(Program, ForeignFilesAndShortSetupAreRefusedClearly) {
-  struct Case { const char* file; std::string content; const char* prefix; };
+  struct Case { const char* file; std::string content; const char* word; const char* reason; };
   for (const Case& c : std::vector<Case>{
-           {"NAMES.DAT", "just some text\r\n", "NAMES not a QUILLORY"},
-           {"NAMES.DAT", "", "NAMES not a QUILLORY"},
-           {"CATS.DAT", std::string(100, 'x'), "CATS not a QUILLORY"},
-           {"SETUP.DAT", std::string(324, ' '), "SETUP "}}) {
+           {"NAMES.DAT", "just some text\r\n", "NAMES", "not a QUILLORY"},
+           {"NAMES.DAT", "", "NAMES", "not a QUILLORY"},
+           {"CATS.DAT", std::string(100, 'x'), "CATS", "not a QUILLORY"},
+           {"SETUP.DAT", std::string(324, ' '), "SETUP", ""}}) {
     TempDir dir;
     test::make_data_files(dir.path());
     {
@@ -97,8 +98,9 @@ TEST(Program, ForeignFilesAndShortSetupAreRefusedClearly) {
     }
     std::string out;
     EXPECT_NE(test::run_captured(QUILLORY_BIN, {}, dir.path(), out), 0) << c.file;
-    EXPECT_EQ(out.rfind(c.prefix, 0), 0u) << c.file << ": " << out;
-    EXPECT_EQ(out.find('\n'), std::string::npos) << out;  // one line
+    const std::string start = std::string(c.word) + " in " + dir.path().string() + ": " + c.reason;
+    EXPECT_EQ(out.rfind(start, 0), 0u) << c.file << ": " << out;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;  // one line, ended
   }
 }
 

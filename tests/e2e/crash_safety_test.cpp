@@ -444,21 +444,22 @@ void expect_whole_files(const fs::path& dir) {
     EXPECT_FALSE(hot_journal(dir / f)) << f << ": a hot journal was not rolled back";
     EXPECT_EQ(Sql(dir / f).one("PRAGMA integrity_check"), "ok") << f;
   }
-  const NameRec n;
-  const std::string names_broken = whole_records_check({
-      {"NAM_TITLE", n.NAM_TITLE.size()}, {"NAM_FRST", n.NAM_FRST.size()},
-      {"NAM_LAST", n.NAM_LAST.size()},   {"NAM_ADDR1", n.NAM_ADDR1.size()},
-      {"NAM_ADDR2", n.NAM_ADDR2.size()}, {"NAM_ADDR3", n.NAM_ADDR3.size()},
-      {"NAM_CITY", n.NAM_CITY.size()},   {"NAM_ST", n.NAM_ST.size()},
-      {"NAM_ZIP", n.NAM_ZIP.size()},     {"NAM_HMPH", n.NAM_HMPH.size()},
-      {"NAM_WKPH", n.NAM_WKPH.size()},   {"NAM_EXT", n.NAM_EXT.size()},
-      {"NAM_SALN", n.NAM_SALN.size()},   {"NAM_CATS", n.NAM_CATS.size()},
-      {"NAM_CMTS", n.NAM_CMTS.size()},   {"NAM_NAME_KEY", name_key(n).size()},
-      {"NAM_ZIP_KEY", zip_key(n).size()}});
+  // Names are stored without trailing blanks, each field no wider than on screen; the
+  // category rows say exactly which codes each name carries.
+  std::string names_broken;
+  for (const NameField& f : kNameFields)
+    names_broken += (names_broken.empty() ? "" : " OR ") +
+                    (f.text ? "typeof(" + std::string(f.name) + ")<>'blob' OR length(" + f.name +
+                                  ")>" + std::to_string(f.width) + " OR substr(" + f.name +
+                                  ",-1)=x'20'"
+                            : "typeof(" + std::string(f.name) + ")<>'integer'");
   Sql names(dir / "NAMES.DAT");
-  EXPECT_EQ(names.one("SELECT count(*) FROM names WHERE " + names_broken +
-                      " OR typeof(NAM_UPDT)<>'integer'"),
-            "0");
+  EXPECT_EQ(names.one("SELECT count(*) FROM names WHERE " + names_broken), "0");
+  const std::string carried =
+      "SELECT * FROM (WITH k(i) AS (VALUES(1),(2),(3),(4),(5),(6),(7),(8))"
+      " SELECT substr(NAM_CATS,i,1) AS c, id FROM names, k WHERE i <= length(NAM_CATS) AND c <> x'20')";
+  EXPECT_EQ(names.one("SELECT count(*) FROM (" + carried + " EXCEPT SELECT code, id FROM cat_id)"), "0");
+  EXPECT_EQ(names.one("SELECT count(*) FROM (SELECT code, id FROM cat_id EXCEPT " + carried + ")"), "0");
   EXPECT_EQ(names.one("SELECT n FROM names_count"), names.one("SELECT count(*) FROM names"));
   const CatRec c;
   EXPECT_EQ(Sql(dir / "CATS.DAT").one("SELECT count(*) FROM cats WHERE " +

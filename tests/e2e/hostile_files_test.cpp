@@ -5,6 +5,8 @@
 // umask but are never writable by everyone.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,11 +113,12 @@ struct StartCase {
   const char* what;
   const char* file;
   Damage damage;
-  const char* message;  // the one line the program prints
+  const char* reason;  // what the program's one line says after the file and the directory
 };
 
-// Starts the real program on the damaged files: it must print its one line, end with status 1
-// and leave every file of the directory as it was.
+// Starts the real program on the damaged files: it must print its one line, naming the file
+// by its word and the directory looked in, end with status 1 and leave every file of the
+// directory as it was.
 void expect_refused_at_start(const StartCase& c) {
   SCOPED_TRACE(std::string(c.file) + " " + c.what);
   TempDir dir;
@@ -124,46 +127,130 @@ void expect_refused_at_start(const StartCase& c) {
   const auto before = snapshot(dir.path());
   std::string out;
   EXPECT_EQ(test::run_captured(QUILLORY_BIN, {}, dir.path(), out), 1);
-  EXPECT_EQ(out, c.message);
+  const std::string word = fs::path(c.file).stem().string();
+  EXPECT_EQ(out, word + " in " + dir.path().string() + ": " + c.reason + "\n");
   EXPECT_EQ(snapshot(dir.path()), before) << "the program changed a file it could not use";
   ::chmod((dir.path() / c.file).c_str(), 0644);  // so the directory can be removed
 }
 
 TEST(HostileFiles, DamagedOrForeignDataFilesAreRefusedWithOneLine) {
   // The same words as for damage met later, in the middle of a run.
-  const std::string damaged_names = "NAMES file is damaged";
-  const std::string damaged_cats = "CATS file is damaged";
-  const std::string foreign_cats =
-      "CATS not a QUILLORY categories file - run quillory-init to make new data files";
-  const std::string short_setup = "SETUP SETUP.DAT is shorter than 325 bytes";
+  const char* damaged = "file is damaged";
+  const char* foreign_cats =
+      "not a QUILLORY categories file - run quillory-init to make new data files";
+  const char* short_setup = "file is shorter than 325 bytes";
   const StartCase cases[] = {
-      {"truncated", "NAMES.DAT", truncate_to_two_thirds(), damaged_names.c_str()},
-      {"a few bytes short", "NAMES.DAT", a_few_bytes_short(), damaged_names.c_str()},
-      {"a directory", "NAMES.DAT", a_directory(), "NAMES is a directory"},
-      {"truncated", "CATS.DAT", truncate_to_two_thirds(), damaged_cats.c_str()},
-      {"a few bytes short", "CATS.DAT", a_few_bytes_short(), damaged_cats.c_str()},
-      {"random bytes in the middle", "CATS.DAT", random_bytes_in_the_middle(), damaged_cats.c_str()},
-      {"zero-length", "CATS.DAT", zero_length(), foreign_cats.c_str()},
-      {"a directory", "CATS.DAT", a_directory(), "CATS is a directory"},
-      {"zero-length", "SETUP.DAT", zero_length(), short_setup.c_str()},
-      {"one byte short", "SETUP.DAT", of_size(kSetupSize - 1), short_setup.c_str()},
-      {"a directory", "SETUP.DAT", a_directory(), "SETUP is a directory"},
+      {"truncated", "NAMES.DAT", truncate_to_two_thirds(), damaged},
+      {"a few bytes short", "NAMES.DAT", a_few_bytes_short(), damaged},
+      {"a directory", "NAMES.DAT", a_directory(), "is a directory"},
+      {"truncated", "CATS.DAT", truncate_to_two_thirds(), damaged},
+      {"a few bytes short", "CATS.DAT", a_few_bytes_short(), damaged},
+      {"random bytes in the middle", "CATS.DAT", random_bytes_in_the_middle(), damaged},
+      {"zero-length", "CATS.DAT", zero_length(), foreign_cats},
+      {"a directory", "CATS.DAT", a_directory(), "is a directory"},
+      {"zero-length", "SETUP.DAT", zero_length(), short_setup},
+      {"one byte short", "SETUP.DAT", of_size(kSetupSize - 1), short_setup},
+      {"a directory", "SETUP.DAT", a_directory(), "is a directory"},
   };
   for (const StartCase& c : cases) expect_refused_at_start(c);
 }
 
 // Permissions do not bind root, so these only run for an ordinary user.
-TEST(HostileFiles, UnreadableOrReadOnlyDataFilesAreRefusedWithOneLine) {
+TEST(HostileFiles, UnreadableDataFilesAreRefusedWithOneLine) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads and writes any file";
   const StartCase cases[] = {
-      {"unreadable", "NAMES.DAT", mode(0), "NAMES permission denied"},
-      {"read-only", "NAMES.DAT", mode(0444), "NAMES permission denied (read-only)"},
-      {"unreadable", "CATS.DAT", mode(0), "CATS permission denied"},
-      {"read-only", "CATS.DAT", mode(0444), "CATS permission denied (read-only)"},
-      {"unreadable", "SETUP.DAT", mode(0), "SETUP permission denied"},
-      {"read-only", "SETUP.DAT", mode(0444), "SETUP permission denied (read-only)"},
+      {"unreadable", "NAMES.DAT", mode(0), "permission denied"},
+      {"unreadable", "CATS.DAT", mode(0), "permission denied"},
+      {"unreadable", "SETUP.DAT", mode(0), "permission denied"},
   };
   for (const StartCase& c : cases) expect_refused_at_start(c);
+}
+
+// Makes a file or directory read-only until the object goes: by its mode for an ordinary
+// user; for root, whom modes do not bind, by a read-only mount of it onto itself in a mount
+// namespace of this process's own. False when neither can be done here.
+class ReadOnly {
+ public:
+  explicit ReadOnly(const fs::path& p) : path_(p) {
+    if (::geteuid() != 0) {
+      mode_ = fs::status(p).permissions();
+      fs::permissions(p, fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write |
+                                            fs::perms::others_write) & mode_);
+      done_ = true;
+      return;
+    }
+    static const bool own_namespace =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    mounted_ = own_namespace && ::mount(p.c_str(), p.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    done_ = mounted_ && ::mount(nullptr, p.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                                nullptr) == 0;
+  }
+  ~ReadOnly() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    else if (done_) fs::permissions(path_, mode_);
+  }
+  bool done() const { return done_; }
+
+ private:
+  fs::path path_;
+  fs::perms mode_{};
+  bool mounted_ = false;
+  bool done_ = false;
+};
+
+// A read-only data directory, or a read-only data file, opens for viewing and printing with a
+// "(read-only)" note on the main menu; every attempt to store is refused with the reason, and
+// nothing in the directory is written.
+TEST(HostileFiles, ReadOnlyDataFilesOpenForViewingOnly) {
+  struct Case {
+    const char* what;  // "" for the directory itself
+    const char* reason;
+  };
+  for (const Case& c : {Case{"", "the data directory is read-only"},
+                        Case{"NAMES.DAT", "NAMES.DAT is read-only"},
+                        Case{"SETUP.DAT", "SETUP.DAT is read-only"}}) {
+    SCOPED_TRACE(*c.what ? c.what : "the directory");
+    TempDir dir;
+    make_filled_files(dir.path());
+    const auto before = snapshot(dir.path());
+    ReadOnly locked(dir.path() / c.what);
+    if (!locked.done()) GTEST_SKIP() << "cannot make a file read-only here";
+    {
+      DataFiles files;
+      ASSERT_EQ(open_data(files, dir.path()), std::nullopt);
+      EXPECT_EQ(files.read_only, c.reason);
+      NameRec r;
+      int64_t walked = 0;
+      while (files.names.next(r)) ++walked;
+      EXPECT_EQ(walked, files.names.count());
+      EXPECT_GT(walked, 0);
+      files.names.top();
+      ASSERT_TRUE(files.names.next(r));
+      EXPECT_FALSE(files.names.put(r));
+      EXPECT_EQ(files.names.error(), c.reason);
+      EXPECT_FALSE(files.names.del());
+      EXPECT_EQ(files.names.error(), c.reason);
+      EXPECT_FALSE(files.names.add(r));
+      EXPECT_EQ(files.names.error(), c.reason);
+      {
+        NamesStore::Batch b(files.names);
+        EXPECT_FALSE(b.commit());
+        EXPECT_EQ(files.names.error(), c.reason);
+      }
+      EXPECT_FALSE(files.cats.rewrite(files.cattbl));
+      EXPECT_EQ(files.cats.error(), c.reason);
+      EXPECT_FALSE(files.setup.write(files.set));
+      EXPECT_EQ(files.setup.error(), c.reason);
+    }
+    PtyProgram p(QUILLORY_BIN, dir.path());
+    ASSERT_TRUE(p.wait_for("(Esc to Quit)")) << p.output();
+    EXPECT_TRUE(p.wait_for("(read-only)")) << p.output();
+    p.send("\x1b");
+    ASSERT_TRUE(p.wait_for("Exit to DOS? Y/N"));
+    p.send("Y");
+    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(snapshot(dir.path()), before) << "a file was written";
+  }
 }
 
 // Only the first 325 bytes are the setup record: a longer file starts, and storing setup

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/data_files.h"
 #include "support/harness.h"
 
 namespace q {
@@ -36,6 +37,35 @@ TEST(DirLock, SecondTakeRefused) {
   DirLock d;
   EXPECT_FALSE(d.take(dir.path() / "missing", err));
   EXPECT_EQ(err, "not found");
+}
+
+// A data file reached from a second directory through a link is the same file: the second
+// directory cannot be opened while the first is, whichever file is shared and however.
+TEST(DirLock, ADataFileSharedThroughALinkIsLockedToo) {
+  struct Case {
+    const char* file;
+    bool symbolic;
+  };
+  for (const Case c : {Case{"NAMES.DAT", true}, Case{"CATS.DAT", true}, Case{"SETUP.DAT", true},
+                       Case{"NAMES.DAT", false}, Case{"SETUP.DAT", false}}) {
+    SCOPED_TRACE(std::string(c.file) + (c.symbolic ? " symbolic link" : " hard link"));
+    test::TempDir first, second;
+    test::make_data_files(first.path());
+    test::make_data_files(second.path());
+    fs::remove(second.path() / c.file);
+    if (c.symbolic)
+      fs::create_symlink(first.path() / c.file, second.path() / c.file);
+    else
+      fs::create_hard_link(first.path() / c.file, second.path() / c.file);
+    DataFiles running;
+    ASSERT_EQ(open_data(running, first.path()), std::nullopt);
+    DataFiles again;
+    EXPECT_EQ(open_data(again, second.path()),
+              "QUILLORY: another QUILLORY is already running on " +
+                  (c.symbolic ? fs::canonical(first.path() / c.file)
+                              : fs::canonical(second.path() / c.file))
+                      .string() + "\n");
+  }
 }
 
 TEST(ErrnoText, Words) {

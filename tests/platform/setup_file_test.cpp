@@ -187,11 +187,11 @@ TEST(SetupFile, ShortFile) {
   ASSERT_TRUE(sf.open(f));
   q::SetupRec s = sample();
   EXPECT_FALSE(sf.read(s));
-  EXPECT_EQ(sf.error(), "SETUP.DAT is shorter than 325 bytes");
+  EXPECT_EQ(sf.error(), "file is shorter than 325 bytes");
   EXPECT_EQ(s, sample());
   write_all(f, "");
   EXPECT_FALSE(sf.read(s));
-  EXPECT_EQ(sf.error(), "SETUP.DAT is shorter than 325 bytes");
+  EXPECT_EQ(sf.error(), "file is shorter than 325 bytes");
 }
 
 TEST(SetupFile, OpenErrors) {

@@ -847,3 +847,235 @@ TEST(StoreErrors, KillWhileAddingLeavesWholeRecords) {
   sqlite3_finalize(st);
   sqlite3_close(db);
 }
+
+// ---- categories and the upgrade of the first layout ------------------------------------------
+
+namespace {
+
+std::string sql_one(const fs::path& p, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(p.c_str(), &db);
+  sqlite3_stmt* st = nullptr;
+  std::string out = "(error)";
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+q::NameRec member(const std::string& last, const std::string& cats) {
+  q::NameRec r = nm(last, "F", last.size() % 3 ? "83702" : "");
+  r.NAM_CATS = q::pad(cats, 8);
+  return r;
+}
+
+// "id:LAST" of every name the moves reach, forwards or backwards.
+V walk_ids(q::NamesStore& s, bool fwd) {
+  V out;
+  q::NameRec r;
+  fwd ? s.top() : s.bottom();
+  while (fwd ? s.next(r) : s.prev(r))
+    out.push_back(std::to_string(s.pointer()) + ":" + q::clip(r.NAM_LAST));
+  if (!fwd) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// The same, of every name, keeping those that carry the code.
+V filtered(q::NamesStore& s, char code) {
+  const char held = s.category();
+  s.set_category(' ');
+  V out;
+  q::NameRec r;
+  s.top();
+  while (s.next(r))
+    if (r.NAM_CATS.find(code) != std::string::npos)
+      out.push_back(std::to_string(s.pointer()) + ":" + q::clip(r.NAM_LAST));
+  s.set_category(held);
+  return out;
+}
+
+// A file of the first layout: every field blank-padded, both keys stored.
+void make_first_layout(const fs::path& f, const std::vector<q::NameRec>& names,
+                       const std::vector<int64_t>& ids) {
+  std::string cols, params;
+  for (const q::NameField& fld : q::kNameFields) {
+    cols += std::string(fld.name) + (fld.text ? " BLOB" : " INTEGER") + " NOT NULL, ";
+    params += "?, ";
+  }
+  sql_exec(f, ("CREATE TABLE names(id INTEGER PRIMARY KEY, " + cols +
+                "NAM_NAME_KEY BLOB NOT NULL, NAM_ZIP_KEY BLOB NOT NULL);"
+                "CREATE INDEX names_name_key ON names(NAM_NAME_KEY);"
+                "CREATE INDEX names_zip_key ON names(NAM_ZIP_KEY);"
+                "CREATE TABLE names_count(n INTEGER NOT NULL); INSERT INTO names_count VALUES(0);"
+                "CREATE TRIGGER names_added AFTER INSERT ON names"
+                " BEGIN UPDATE names_count SET n = n + 1; END;"
+                "CREATE TRIGGER names_deleted AFTER DELETE ON names"
+                " BEGIN UPDATE names_count SET n = n - 1; END;"
+                "PRAGMA user_version=1364545073;")  // "QUN1"
+               .c_str());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(f.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, ("INSERT INTO names VALUES(?, " + params + "?, ?)").c_str(), -1,
+                               &st, nullptr),
+            SQLITE_OK);
+  for (size_t n = 0; n < names.size(); ++n) {
+    const q::NameRec& r = names[n];
+    int i = 1;
+    sqlite3_bind_int64(st, i++, ids[n]);
+    for (const q::NameField& fld : q::kNameFields)
+      fld.text ? q::sql::bind_blob(st, i++, r.*fld.text) : sqlite3_bind_int64(st, i++, r.*fld.date);
+    q::sql::bind_blob(st, i++, q::name_key(r));
+    q::sql::bind_blob(st, i, q::zip_key(r));
+    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+constexpr const char* kFirstLayout = "1364545073";
+constexpr const char* kCurrentLayout = "1364545074";
+
+}  // namespace
+
+// A category view reaches exactly the names that carry the code, in the order of the file,
+// both ways: a code few names carry (read as a list), a code carried by many (found by a
+// walk), one nobody carries; and it stays right as names are added, changed and deleted.
+TEST_F(NamesTest, ACategoryViewReachesExactlyItsNames) {
+  {
+    q::NamesStore::Batch b(s);
+    for (int i = 0; i < 20050; ++i)
+      ASSERT_TRUE(s.add(member("N" + std::to_string(i * 7919 % 20050), i < 20010 ? "A" : "B")));
+    for (const char* z : {"ZED", "ALPHA", "Zulu", "MIDDLE", "ALPHA"})
+      ASSERT_TRUE(s.add(member(z, "CZ")));
+    ASSERT_TRUE(b.commit()) << s.error();
+  }
+  for (q::Order o : {q::Order::Name, q::Order::Zip}) {
+    s.set_order(o);
+    for (char code : {'A', 'B', 'Z', 'Q'}) {
+      SCOPED_TRACE(std::string("order ") + char('0' + int(o)) + " code " + code);
+      const V want = filtered(s, code);
+      s.set_category(code);
+      EXPECT_EQ(walk_ids(s, true), want);
+      EXPECT_EQ(walk_ids(s, false), want);
+      EXPECT_EQ(s.error(), "");
+      if (want.size() > 3) {  // a seek lands on the next member; skip counts members only
+        q::NameRec r;
+        s.top();
+        EXPECT_EQ(s.skip(2), 2);
+        ASSERT_TRUE(s.next(r));
+        EXPECT_EQ(std::to_string(s.pointer()) + ":" + q::clip(r.NAM_LAST), want[2]);
+      }
+      s.set_category(' ');
+    }
+  }
+  s.set_order(q::Order::Name);
+  s.set_category('Z');
+  q::NameRec r;
+  s.top();
+  ASSERT_TRUE(s.next(r));  // ALPHA: loses Z
+  r.NAM_CATS = q::pad("C", 8);
+  ASSERT_TRUE(s.put(r)) << s.error();
+  ASSERT_TRUE(s.next(r));  // the second ALPHA: deleted
+  ASSERT_TRUE(s.del()) << s.error();
+  ASSERT_TRUE(s.add(member("BETA", "Z"))) << s.error();
+  ASSERT_TRUE(s.add(member("N17", "AZ"))) << s.error();
+  const V want = filtered(s, 'Z');
+  EXPECT_EQ(want.size(), 5u);
+  EXPECT_EQ(walk_ids(s, true), want);
+  // The category rows on file agree too: a view opened afresh reads them.
+  s.close();
+  ASSERT_TRUE(s.open(file)) << s.error();
+  s.set_category('Z');
+  EXPECT_EQ(walk_ids(s, true), want);
+  EXPECT_EQ(sql_one(file, "SELECT count(*) FROM cat_id WHERE code=x'5A'"), "5");
+}
+
+// A names file of the first layout opens: it is upgraded once, keeps every record under its
+// number, reads and orders the same, gains its category rows, and shows how far it got.
+TEST(NamesUpgrade, AFileOfTheFirstLayoutIsUpgradedOnce) {
+  TempDir dir;
+  const fs::path f = dir / "NAMES.DAT";
+  std::vector<q::NameRec> names = {member("smith", "AB"), member("Smith", " B"), member("", ""),
+                                   member("jones", "Z"), member("ADAMS", "A"),
+                                   member("OBRIEN-SMYTHE-JONESX", "Z")};
+  names[0].NAM_CMTS = q::pad("note with  inner  blanks", 128);
+  names[2].NAM_UPDT = 19891231;
+  const std::vector<int64_t> ids = {1, 2, 4, 7, 8, 12};
+  make_first_layout(f, names, ids);
+  const std::string by_name = sql_one(f, "SELECT group_concat(id) FROM (SELECT id FROM names ORDER BY NAM_NAME_KEY, id)");
+  const std::string by_zip = sql_one(f, "SELECT group_concat(id) FROM (SELECT id FROM names ORDER BY NAM_ZIP_KEY, id)");
+
+  std::vector<int> said;
+  q::NamesStore s;
+  ASSERT_TRUE(s.open(f, {}, [&](int p) { said.push_back(p); })) << s.error();
+  EXPECT_EQ(sql_one(f, "PRAGMA user_version"), kCurrentLayout);
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.front(), 0);
+  EXPECT_EQ(said.back(), 100);
+  EXPECT_TRUE(std::is_sorted(said.begin(), said.end()));
+  EXPECT_EQ(s.count(), 6);
+  for (size_t i = 0; i < names.size(); ++i) {
+    q::NameRec r;
+    ASSERT_TRUE(s.get(ids[i], r)) << s.error();
+    EXPECT_TRUE(r == names[i]) << "record " << ids[i];
+  }
+  for (auto [o, want] : {std::pair{q::Order::Name, by_name}, std::pair{q::Order::Zip, by_zip}}) {
+    s.set_order(o);
+    std::string got;
+    for (const std::string& x : walk_ids(s, true)) got += (got.empty() ? "" : ",") + x.substr(0, x.find(':'));
+    EXPECT_EQ(got, want);
+  }
+  s.set_order(q::Order::Name);
+  s.set_category('Z');
+  EXPECT_EQ(walk_ids(s, true), (V{"7:jones", "12:OBRIEN-SMYTHE-JONESX"}));
+  s.close();
+  said.clear();
+  ASSERT_TRUE(s.open(f, {}, [&](int p) { said.push_back(p); })) << s.error();
+  EXPECT_TRUE(said.empty()) << "upgraded twice";
+  EXPECT_EQ(sql_one(f, "PRAGMA integrity_check"), "ok");
+}
+
+// A kill at any stage of the upgrade leaves a file that opens: the first layout whole while
+// the upgrade's transaction is open (upgraded at the next start), the new one after it.
+TEST(NamesUpgrade, AKillDuringTheUpgradeLeavesAWholeFile) {
+  std::vector<q::NameRec> names;
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 10000; ++i) {
+    names.push_back(member("NAME" + std::to_string(i % 977), i % 100 ? "A" : "AZ"));
+    ids.push_back(i + 1);
+  }
+  for (int kill_at : {20, 68, 84, 95}) {
+    SCOPED_TRACE("killed at " + std::to_string(kill_at) + "%");
+    TempDir dir;
+    const fs::path f = dir / "NAMES.DAT";
+    make_first_layout(f, names, ids);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      q::NamesStore s;
+      s.open(f, {}, [&](int p) {
+        if (p >= kill_at) ::kill(::getpid(), SIGKILL);
+      });
+      ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(sql_one(f, "PRAGMA user_version"), kill_at < 95 ? kFirstLayout : kCurrentLayout);
+    q::NamesStore s;
+    ASSERT_TRUE(s.open(f)) << s.error();
+    EXPECT_EQ(s.count(), 10000);
+    EXPECT_EQ(walk_ids(s, true).size(), 10000u);
+    s.set_category('Z');
+    EXPECT_EQ(walk_ids(s, true).size(), 100u);
+    s.close();
+    EXPECT_EQ(sql_one(f, "PRAGMA user_version"), kCurrentLayout);
+    EXPECT_EQ(sql_one(f, "PRAGMA integrity_check"), "ok");
+  }
+}
