@@ -3,8 +3,9 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+
+#include "data/cattbl.h"
 
 namespace q {
 
@@ -43,17 +44,21 @@ std::optional<std::string> open_data(DataFiles& d, const fs::path& dir, Locking 
     if (!locked) return "QUILLORY: " + err + "\n";
   }
   d.read_only = read_only_reason(dir);
-  if (!d.names.open(dir / "NAMES.DAT", d.read_only)) return refusal("NAMES", dir, d.names.error());
+  if (!d.names.open(dir / "NAMES.DAT", d.read_only, d.upgrade_progress)) return refusal("NAMES", dir, d.names.error());
   if (!d.cats.open(dir / "CATS.DAT", d.read_only)) return refusal("CATS", dir, d.cats.error());
   if (!d.cats.load(d.cattbl)) return refusal("CATS", dir, d.cats.error());
-  // Lookups halve the table, so it must be in code order even if another tool wrote it.
-  std::stable_sort(d.cattbl.begin(), d.cattbl.end(),
-                   [](const CatRec& a, const CatRec& b) {
-                     return uint8_t(a.CAT_CODE[0]) < uint8_t(b.CAT_CODE[0]);
-                   });
+  sort_cattbl(d.cattbl);
   if (!d.setup.open(dir / "SETUP.DAT", d.read_only)) return refusal("SETUP", dir, d.setup.error());
   if (!d.setup.read(d.set)) return refusal("SETUP", dir, d.setup.error());
   return std::nullopt;
+}
+
+std::function<void(int percent)> upgrade_line(std::ostream& out) {
+  return [&out, shown = -1](int percent) mutable {
+    if (percent == shown) return;
+    shown = percent;
+    out << "\rUpgrading NAMES.DAT... " << percent << '%' << (percent >= 100 ? "\n" : "") << std::flush;
+  };
 }
 
 std::unique_ptr<Session> open_session(DataFiles& d, const Services& sv, const fs::path& data_dir) {

@@ -2,8 +2,10 @@
 // the category table and the setup record loaded, and the session that works on them.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,13 @@ struct DataFiles {
   // are open for writing. The names can then be viewed and printed, and every store is refused
   // with this reason.
   std::string read_only;
+  // Told how far the one-time upgrade of a names file of the earlier layout has come.
+  std::function<void(int percent)> upgrade_progress;
 };
+
+// A progress line for that upgrade, written over itself on `out` before any screen starts:
+// "Upgrading NAMES.DAT... 42%", ended when it reaches 100.
+std::function<void(int percent)> upgrade_line(std::ostream& out);
 
 enum class Locking { Take, Skip };
 

@@ -80,10 +80,12 @@ struct Job {
   std::unique_ptr<Session> s;
 
   // False with the reason when the files cannot be opened or another program has them.
-  bool open(const fs::path& dir, std::string& error) {
+  bool open(const fs::path& dir, std::string& error, std::ostream& err) {
+    files.upgrade_progress = upgrade_line(err);
     if (auto failure = open_data(files, dir)) {
       error = *failure;
       if (error.starts_with("QUILLORY: ")) error.erase(0, 10);
+      if (error.ends_with('\n')) error.pop_back();  // the caller ends the line
       return false;
     }
     serial = std::make_unique<LinuxSerialPorts>(dir);
@@ -226,7 +228,7 @@ int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   }
   Job job;
   std::string error;
-  if (!job.open(cl.dir, error)) {
+  if (!job.open(cl.dir, error, err)) {
     err << "quillory: " << error << "\n";
     return kExitFailed;
   }

@@ -70,6 +70,7 @@ int program_main(int argc, char** argv) {
   if (cl.job != CommandLine::Job::FullScreen) return run_command(cl, std::cout, std::cerr);
   const fs::path& dir = cl.dir;
   DataFiles d;
+  d.upgrade_progress = upgrade_line(std::cout);
   if (auto failure = open_data(d, dir)) {
     std::cout << *failure << std::flush;
     return 1;

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/records.h"
 #include "data/text.h"
 #include "platform/cats_store.h"
+#include "platform/data_files.h"
 #include "platform/names_store.h"
 #include "platform/sqlite_util.h"
 
@@ -1039,6 +1041,21 @@ TEST(NamesUpgrade, AFileOfTheFirstLayoutIsUpgradedOnce) {
   ASSERT_TRUE(s.open(f, {}, [&](int p) { said.push_back(p); })) << s.error();
   EXPECT_TRUE(said.empty()) << "upgraded twice";
   EXPECT_EQ(sql_one(f, "PRAGMA integrity_check"), "ok");
+}
+
+// Start-up shows the upgrade on one line written over itself, each step once, ended at 100%.
+TEST(NamesUpgrade, ProgressIsOneLineBeforeTheScreenStarts) {
+  TempDir dir;
+  const fs::path f = dir / "NAMES.DAT";
+  make_first_layout(f, {member("smith", "AB"), member("jones", "Z")}, {1, 2});
+  std::ostringstream out;
+  q::NamesStore s;
+  ASSERT_TRUE(s.open(f, {}, q::upgrade_line(out))) << s.error();
+  const std::string shown = out.str();
+  EXPECT_TRUE(shown.starts_with("\rUpgrading NAMES.DAT... 0%")) << shown;
+  EXPECT_TRUE(shown.ends_with("\rUpgrading NAMES.DAT... 100%\n")) << shown;
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
+  EXPECT_EQ(shown.find("100%\rUpgrading NAMES.DAT... 100%"), std::string::npos) << "a step shown twice";
 }
 
 // A kill at any stage of the upgrade leaves a file that opens: the first layout whole while

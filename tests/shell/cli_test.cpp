@@ -205,7 +205,8 @@ TEST(CommandLine, AFailedImportSaysWhyOnStandardError) {
   TempDir nowhere;
   const Ran r = run({"import", "x.vcf"}, nowhere.path());  // no data files here
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "quillory: NAMES not found\n");
+  EXPECT_EQ(r.err, "quillory: NAMES in " + nowhere.path().string() +
+                       ": not found - run quillory-init to make new data files\n");
 }
 
 TEST(CommandLine, ExportWritesTheKindItsExtensionNames) {
