@@ -15,7 +15,7 @@ enum class Stop { First = 1, Category, Title, Write };
 }
 
 void PARMS(Session& s) {
-  Window w(s.scr, centred_top(10), centred_left(64), 10, 64, attr(LIGHTCYAN, BLUE),
+  Window w(s.scr, centred_top(10), centred_left(64), 10, 64, attr(kLightCyan, kBlue),
            Border::Double, "Initialize", 4);
   s.setup_file.read(s.set);  // start from what is on file
   s.ACTION = 2;

@@ -102,7 +102,7 @@ bool run_form(Session& s, int action, int position) {
 
 void SHOW_CAT(Session& s) {
   const int entry_action = s.ACTION;
-  Window w(s.scr, centred_top(21), centred_left(37), 21, 37, attr(WHITE, BLUE), Border::Double);
+  Window w(s.scr, centred_top(21), centred_left(37), 21, 37, attr(kWhite, kBlue), Border::Double);
   s.scr.show_cursor(false);
   draw_frame(w);
   CatList list(s, w);

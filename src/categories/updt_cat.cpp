@@ -40,7 +40,7 @@ void carry_out(Session& s, int remembered) {
 
 void UPDT_CAT(Session& s) {
   const int remembered = s.ACTION == 1 ? 0 : s.cat_pos;
-  Window w(s.scr, centred_top(10), centred_left(47), 10, 47, attr(WHITE, CYAN), Border::Double);
+  Window w(s.scr, centred_top(10), centred_left(47), 10, 47, attr(kWhite, kCyan), Border::Double);
   w.put(2, 16, "Update Categories");
   w.put(5, 6, "Category:");
   w.put(6, 3, "Description:");

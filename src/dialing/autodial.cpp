@@ -138,7 +138,7 @@ void Dialer::release() {
 void AUTODIAL(Session& s) {
   const NameRec& n = s.nam;
   const bool setup_error = !setup_ok(s.set);
-  Window w(s.scr, centred_top(12), centred_left(37), 12, 37, attr(WHITE, BLUE), Border::Double);
+  Window w(s.scr, centred_top(12), centred_left(37), 12, 37, attr(kWhite, kBlue), Border::Double);
   w.put(2, 9, "Autodial Phone Number");
   w.put(4, 3, "Name:");
   w.put(4, 9, pad(clip(n.NAM_FRST) + " " + n.NAM_LAST, 27));

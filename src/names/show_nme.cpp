@@ -662,7 +662,7 @@ class Browse {
 }  // namespace
 
 void SHOW_NME(Session& s) {
-  Window w(s.scr, 1, 1, ROWS, COLS, attr(WHITE, BLUE), Border::Double);
+  Window w(s.scr, 1, 1, kScreenRows, kScreenCols, attr(kWhite, kBlue), Border::Double);
   Browse(s, w).run();
 }
 

@@ -215,7 +215,7 @@ class NameForm {
 }  // namespace
 
 void UPDT_NME(Session& s) {
-  Window w(s.scr, 1, 1, ROWS, COLS, attr(WHITE, BLUE), Border::Double);
+  Window w(s.scr, 1, 1, kScreenRows, kScreenCols, attr(kWhite, kBlue), Border::Double);
   draw_screen(w);
   NameForm(s, w).run();
 }

@@ -118,7 +118,7 @@ void KeyDecoder::feed(std::string_view bytes) {
 void KeyDecoder::elapsed(int ms) {
   if (state_ == State::Ground) return;
   idle_ms_ += ms;
-  if (idle_ms_ < ESC_DELAY_MS) return;
+  if (idle_ms_ < kEscDelayMs) return;
   // Nothing more is coming: a lone ESC is the key, a cut-off character is broken, and a
   // cut-off sequence is dropped.
   if (state_ == State::Esc) emit(K::Esc);

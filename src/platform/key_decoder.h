@@ -15,7 +15,7 @@ namespace q {
 class KeyDecoder {
  public:
   // Silence after an ESC byte that makes it the Esc key.
-  static constexpr int ESC_DELAY_MS = 25;
+  static constexpr int kEscDelayMs = 25;
 
   void feed(std::string_view bytes);
   // ms milliseconds passed since the last feed or elapsed call with no byte arriving.

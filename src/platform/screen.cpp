@@ -14,29 +14,29 @@ constexpr BoxChars kDouble{201, 187, 200, 188, 205, 186, 199, 182};
 const BoxChars& chars(Border b) { return b == Border::Double ? kDouble : kSingle; }
 }  // namespace
 
-Screen::Screen() { cells_.fill(Cell{' ', attr(WHITE, BLUE)}); }
+Screen::Screen() { cells_.fill(Cell{' ', attr(kWhite, kBlue)}); }
 
 Cell& Screen::at(int row, int col) {
   ++gen_;
-  return cells_[size_t((row - 1) * COLS + (col - 1))];
+  return cells_[size_t((row - 1) * kScreenCols + (col - 1))];
 }
 const Cell& Screen::at(int row, int col) const {
-  return cells_[size_t((row - 1) * COLS + (col - 1))];
+  return cells_[size_t((row - 1) * kScreenCols + (col - 1))];
 }
 
 void Screen::put(int row, int col, std::string_view text, uint8_t a) {
-  if (row < 1 || row > ROWS) return;
+  if (row < 1 || row > kScreenRows) return;
   for (size_t i = 0; i < text.size(); ++i) {
     int c = col + int(i);
     if (c < 1) continue;
-    if (c > COLS) break;
+    if (c > kScreenCols) break;
     at(row, c) = Cell{uint8_t(text[i]), a};
   }
 }
 
 void Screen::fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t a) {
   top = std::max(top, 1); left = std::max(left, 1);
-  bottom = std::min(bottom, ROWS); right = std::min(right, COLS);
+  bottom = std::min(bottom, kScreenRows); right = std::min(right, kScreenCols);
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) at(r, c) = Cell{ch, a};
 }
@@ -88,13 +88,13 @@ void Screen::beep() {
   else if (field_)
     refused_ = *field_;
   else
-    refused_ = Area{cur_row_, 1, 1, COLS};
+    refused_ = Area{cur_row_, 1, 1, kScreenCols};
   pending_ = refused_;
 }
 
 std::string Screen::text(int row, int col, int width) const {
   std::string s;
-  for (int c = col; c < col + width && c <= COLS; ++c) s += char(at(row, c).ch);
+  for (int c = col; c < col + width && c <= kScreenCols; ++c) s += char(at(row, c).ch);
   return s;
 }
 
@@ -178,7 +178,7 @@ void Window::cursor_in_field(int row, int col, int top, int left, int rows, int 
                        Area{top_ + top - 1, left_ + left - 1, rows, cols});
 }
 
-int centred_top(int rows) { return (ROWS - rows) / 2 + 1; }
-int centred_left(int cols) { return (COLS - cols) / 2 + 1; }
+int centred_top(int rows) { return (kScreenRows - rows) / 2 + 1; }
+int centred_left(int cols) { return (kScreenCols - cols) / 2 + 1; }
 
 }  // namespace q

@@ -10,18 +10,18 @@
 
 namespace q {
 
-constexpr int ROWS = 25;
-constexpr int COLS = 80;
+constexpr int kScreenRows = 25;
+constexpr int kScreenCols = 80;
 
 // DOS colours: attribute = foreground | background << 4.
 enum Colour : uint8_t {
-  BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY,
-  DARKGRAY, LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE
+  kBlack, kBlue, kGreen, kCyan, kRed, kMagenta, kBrown, kLightGray,
+  kDarkGray, kLightBlue, kLightGreen, kLightCyan, kLightRed, kLightMagenta, kYellow, kWhite
 };
 constexpr uint8_t attr(Colour fg, Colour bg) { return uint8_t(fg | (bg << 4)); }
 
 // The highlight bar of every menu and list.
-constexpr uint8_t kBarColour = attr(BLACK, LIGHTGRAY);
+constexpr uint8_t kBarColour = attr(kBlack, kLightGray);
 
 // CP437 glyphs the screens draw.
 namespace glyph {
@@ -38,7 +38,7 @@ enum class Border { None, Single, Double };
 
 // A rectangle of the screen, 1-based.
 struct Area {
-  int top = 1, left = 1, rows = ROWS, cols = COLS;
+  int top = 1, left = 1, rows = kScreenRows, cols = kScreenCols;
   bool operator==(const Area&) const = default;
 };
 
@@ -55,7 +55,7 @@ class Screen {
   // Scroll the rectangle's contents by n rows (n > 0 up, n < 0 down), blanking what opens.
   void scroll(int top, int left, int bottom, int right, int n, uint8_t a);
   // Text of a row (CP437 bytes), or of part of it.
-  std::string text(int row, int col = 1, int width = COLS) const;
+  std::string text(int row, int col = 1, int width = kScreenCols) const;
 
   void cursor(int row, int col) {
     cur_row_ = row;
@@ -88,7 +88,7 @@ class Screen {
   uint64_t generation() const { return gen_; }
 
  private:
-  std::array<Cell, ROWS * COLS> cells_{};
+  std::array<Cell, kScreenRows * kScreenCols> cells_{};
   int cur_row_ = 1, cur_col_ = 1;
   bool cursor_on_ = false, insert_shape_ = false;
   std::optional<Area> field_;

@@ -35,23 +35,23 @@ using std::chrono::milliseconds;
 
 // Ask for keys terminals otherwise cannot tell apart (Shift+Enter, Shift+Esc): the kitty
 // keyboard protocol and xterm's modifyOtherKeys; and take both back on the way out.
-constexpr std::string_view REQUEST_KEYS = "\x1b[>1u\x1b[>4;1m";
-constexpr std::string_view UNDO_KEYS = "\x1b[<u\x1b[>4m";
+constexpr std::string_view kRequestKeys = "\x1b[>1u\x1b[>4;1m";
+constexpr std::string_view kUndoKeys = "\x1b[<u\x1b[>4m";
 // Then ask whether they took: the kitty flags, the modifyOtherKeys level, and the primary
 // device attributes, which every terminal answers, last, so that its answer closes the
 // wait. A terminal that misreads a question as a colour change is set right by the reset.
-constexpr std::string_view ASK_KEYS = "\x1b[?u\x1b[?4m\x1b[c\x1b[m";
-constexpr auto REPLY_WAIT = milliseconds(250);
+constexpr std::string_view kAskKeys = "\x1b[?u\x1b[?4m\x1b[c\x1b[m";
+constexpr auto kReplyWait = milliseconds(250);
 // A terminal that honours the window-size request answers with a resize soon after.
-constexpr auto RESIZE_WAIT = milliseconds(250);
+constexpr auto kResizeWait = milliseconds(250);
 
 // While the program runs on without reading keys (a long print job polling for Esc), the
 // terminal still shows its progress, this often at most.
-constexpr auto BUSY_PRESENT_INTERVAL = milliseconds(50);
+constexpr auto kBusyPresentInterval = milliseconds(50);
 // How long a refusal's flash shows.
-constexpr auto FLASH_TIME = milliseconds(150);
+constexpr auto kFlashTime = milliseconds(150);
 
-constexpr int FATAL_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT};
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT};
 
 // State the signal handlers share with the Terminal.
 volatile sig_atomic_t g_up = 0;       // the terminal is ours
@@ -60,7 +60,7 @@ int g_out = -1;                       // the memory file ncurses writes into
 termios g_tty_modes{};                // the terminal's modes as we found them
 int g_real_stderr = -1;               // stderr as it was, while we hold it
 int g_held_stderr = -1;               // where stderr goes meanwhile
-struct sigaction g_old_actions[std::size(FATAL_SIGNALS)], g_old_winch, g_old_tstp;
+struct sigaction g_old_actions[std::size(kFatalSignals)], g_old_winch, g_old_tstp;
 
 // Messages written to stderr while the screen is up would smear it, so they go to an
 // unlinked temporary file and are passed on once the terminal is back.
@@ -131,8 +131,8 @@ void install_signal_handlers() {
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = on_fatal_signal;
   sa.sa_flags = SA_RESETHAND;
-  for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
-    sigaction(FATAL_SIGNALS[i], &sa, &g_old_actions[i]);
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+    sigaction(kFatalSignals[i], &sa, &g_old_actions[i]);
   sa.sa_handler = on_resize;
   sa.sa_flags = 0;
   sigaction(SIGWINCH, &sa, &g_old_winch);
@@ -141,8 +141,8 @@ void install_signal_handlers() {
 }
 
 void remove_signal_handlers() {
-  for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
-    sigaction(FATAL_SIGNALS[i], &g_old_actions[i], nullptr);
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+    sigaction(kFatalSignals[i], &g_old_actions[i], nullptr);
   sigaction(SIGWINCH, &g_old_winch, nullptr);
   sigaction(SIGTSTP, &g_old_tstp, nullptr);
 }
@@ -177,8 +177,8 @@ uint8_t swapped(uint8_t a) { return uint8_t((a & 0x0F) << 4 | a >> 4); }
 
 // The window-size request of xterm, which many terminals honour.
 std::string ask_for_size(int rows, int cols) {
-  return "\x1b[8;" + std::to_string(std::max(rows, ROWS)) + ";" +
-         std::to_string(std::max(cols, COLS)) + "t";
+  return "\x1b[8;" + std::to_string(std::max(rows, kScreenRows)) + ";" +
+         std::to_string(std::max(cols, kScreenCols)) + "t";
 }
 
 }  // namespace
@@ -257,13 +257,13 @@ void Terminal::take_the_tty() {
 // screen is cleared after.
 void Terminal::ask_the_terminal() {
   refresh();
-  add_output(REQUEST_KEYS);
-  add_output(ASK_KEYS);
+  add_output(kRequestKeys);
+  add_output(kAskKeys);
   const bool small = !fits();
   if (small) add_output(ask_for_size(term_rows(), term_cols()));
   send_output();
-  read_until([&] { return dec_.replies().attributes; }, REPLY_WAIT);
-  if (small) read_until([] { return g_resized != 0; }, RESIZE_WAIT);
+  read_until([&] { return dec_.replies().attributes; }, kReplyWait);
+  if (small) read_until([] { return g_resized != 0; }, kResizeWait);
   clearok(curscr, TRUE);
   redraw_ = true;
 }
@@ -292,7 +292,7 @@ Terminal::~Terminal() {
 void Terminal::restore() {
   if (!g_up) return;
   g_up = 0;
-  add_output(UNDO_KEYS);
+  add_output(kUndoKeys);
   endwin();
   send_output();
   ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_tty_modes);
@@ -334,7 +334,7 @@ Terminal::Look Terminal::look(uint8_t dos_attr) const {
       break;
   }
   // Screens stand on black or blue; any other background marks a highlight.
-  bool highlight = (bg & 7) != BLACK && (bg & 7) != BLUE;
+  bool highlight = (bg & 7) != kBlack && (bg & 7) != kBlue;
   return {(highlight ? A_REVERSE : A_NORMAL) | (fg & 8 ? A_BOLD : A_NORMAL), 0};
 }
 
@@ -355,7 +355,7 @@ bool Terminal::key_waiting() {
     while (read_input(0)) {
     }
     settle_keys();
-    if (redraw_ || Clock::now() - last_present_ >= BUSY_PRESENT_INTERVAL) present();
+    if (redraw_ || Clock::now() - last_present_ >= kBusyPresentInterval) present();
   }
   settle_keys();
   return dec_.has_key();
@@ -406,7 +406,7 @@ bool Terminal::read_input(int timeout_ms) {
 // How long get() waits for input: for ever, but no longer than an unfinished sequence's
 // Esc delay or a flash still showing.
 int Terminal::wait_ms() const {
-  int ms = dec_.mid_sequence() ? KeyDecoder::ESC_DELAY_MS : -1;
+  int ms = dec_.mid_sequence() ? KeyDecoder::kEscDelayMs : -1;
   if (flash_end_) {
     auto left = std::chrono::ceil<milliseconds>(*flash_end_ - Clock::now()).count();
     int flash_ms = int(std::max<long>(left, 1));
@@ -453,14 +453,14 @@ void Terminal::adopt_new_size() {
   redraw_ = true;
 }
 
-bool Terminal::fits() const { return term_rows() >= ROWS && term_cols() >= COLS; }
+bool Terminal::fits() const { return term_rows() >= kScreenRows && term_cols() >= kScreenCols; }
 
 void Terminal::draw_grid() {
   if (redraw_) erase();  // the margins around the grid
-  top_ = (term_rows() - ROWS) / 2;
-  left_ = (term_cols() - COLS) / 2;
-  for (int r = 1; r <= ROWS; ++r)
-    for (int c = 1; c <= COLS; ++c) draw_cell(r, c, std::as_const(scr_).at(r, c).attr);
+  top_ = (term_rows() - kScreenRows) / 2;
+  left_ = (term_cols() - kScreenCols) / 2;
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenCols; ++c) draw_cell(r, c, std::as_const(scr_).at(r, c).attr);
   drawn_gen_ = scr_.generation();
   flash_end_.reset();
 }
@@ -479,7 +479,7 @@ void Terminal::flash(const Area& area) {
   for (int r = area.top; r < area.top + area.rows; ++r)
     for (int c = area.left; c < area.left + area.cols; ++c)
       draw_cell(r, c, swapped(std::as_const(scr_).at(r, c).attr));
-  flash_end_ = Clock::now() + FLASH_TIME;
+  flash_end_ = Clock::now() + kFlashTime;
 }
 
 // What to do about a terminal too small for the screen, line by line, each short enough
@@ -500,7 +500,7 @@ void Terminal::draw_notice() {
       "stored yet is dropped.",
   };
   erase();
-  Look l = look(attr(LIGHTGRAY, BLACK));
+  Look l = look(attr(kLightGray, kBlack));
   attrset(l.attrs | COLOR_PAIR(l.pair));
   for (int i = 0; i < int(std::size(lines)) && i < term_rows(); ++i)
     mvaddnstr(i, 0, lines[i].data(), std::min(int(lines[i].size()), term_cols()));
@@ -512,7 +512,7 @@ void Terminal::place_cursor() {
     curs_set(0);
     return;
   }
-  int r = std::clamp(scr_.cursor_row(), 1, ROWS), c = std::clamp(scr_.cursor_col(), 1, COLS);
+  int r = std::clamp(scr_.cursor_row(), 1, kScreenRows), c = std::clamp(scr_.cursor_col(), 1, kScreenCols);
   move(top_ + r - 1, left_ + c - 1);
   curs_set(scr_.insert_shape() ? 2 : 1);  // DOS showed insert mode with a block cursor
 }

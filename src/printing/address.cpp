@@ -48,8 +48,8 @@ void FMT_LABL(Session& s) {
 }
 
 void ADDR_FMT(Session& s) {
-  const uint8_t heading = attr(WHITE, CYAN);
-  Window w(s.scr, centred_top(16), centred_left(37), 16, 37, attr(BLACK, CYAN), Border::Double);
+  const uint8_t heading = attr(kWhite, kCyan);
+  Window w(s.scr, centred_top(16), centred_left(37), 16, 37, attr(kBlack, kCyan), Border::Double);
   s.scr.show_cursor(false);
   s.MEM_NAMESTYLE = 1;
   FMT_LABL(s);

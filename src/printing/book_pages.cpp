@@ -33,7 +33,7 @@ int text_lines_per_page(const SetupRec& set) {
 
 BookWindow::BookWindow(Session& s)
     : w_(s.scr, kWindowTop, centred_left(kWindowCols), kWindowRows, kWindowCols,
-         attr(BLACK, LIGHTGRAY), Border::Double) {
+         attr(kBlack, kLightGray), Border::Double) {
   w_.put(6, 8, "Press Esc to Stop");
   w_.show_cursor(false);
 }

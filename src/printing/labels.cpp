@@ -154,7 +154,7 @@ void PRT_LBLS(Session& s) {
   s.MEM_NAMESTYLE = 1;
   if (s.MEM_PRTMODE == 1) {
     // The window stays up, over the browse, until the labels are printed.
-    Window w(s.scr, centred_top(6), centred_left(28), 6, 28, attr(WHITE, BLUE), Border::Double);
+    Window w(s.scr, centred_top(6), centred_left(28), 6, 28, attr(kWhite, kBlue), Border::Double);
     int copies = ask_copies(s, w);
     print_labels(s, false, [&] { return copies-- > 0; });
     return;

@@ -138,7 +138,7 @@ void PrintJob::open(const Stock* stock, bool pdf) {
 // standard printer (Enter) or no printing at all (Esc).
 bool PrintJob::fall_back(const std::string& error) {
   constexpr int rows = 8, cols = 58;
-  Window w(s_.scr, centred_top(rows), centred_left(cols), rows, cols, attr(WHITE, RED),
+  Window w(s_.scr, centred_top(rows), centred_left(cols), rows, cols, attr(kWhite, kRed),
            Border::Double);
   w.put(2, 4, "The print device can't be opened:");
   w.put(3, 4, cut("'" + error + "'", cols - 6));
@@ -179,7 +179,7 @@ void PrintJob::flush() {
 // nowhere; End ends the program.
 void PrintJob::fault(const std::string& error) {
   constexpr int rows = 9, cols = 58;
-  Window w(s_.scr, centred_top(rows), centred_left(cols), rows, cols, attr(WHITE, RED),
+  Window w(s_.scr, centred_top(rows), centred_left(cols), rows, cols, attr(kWhite, kRed),
            Border::Double);
   w.put(2, 4, cut("Printer fault on " + target_.name + ":", cols - 6));
   w.put(3, 4, cut("'" + error + "'", cols - 6));

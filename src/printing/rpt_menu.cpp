@@ -21,8 +21,8 @@ namespace q {
 namespace {
 
 constexpr int kRows = 22, kCols = 59;
-const uint8_t kColour = attr(WHITE, BLUE);
-const uint8_t kKeyColour = attr(YELLOW, BLUE);
+const uint8_t kColour = attr(kWhite, kBlue);
+const uint8_t kKeyColour = attr(kYellow, kBlue);
 
 // The items in the order the arrows visit them: left and right column in turn, row by row.
 const std::vector<MenuItem> kItems = {

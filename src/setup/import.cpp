@@ -29,7 +29,7 @@ void show_summary(Session& s, const ImportTally& t) {
   const bool failed = !t.failure.empty();
   const int rows = failed ? 13 : 10;
   Window w(s.scr, centred_top(rows), centred_left(kSummaryCols), rows, kSummaryCols,
-           attr(WHITE, BLUE), Border::Double, " Import ");
+           attr(kWhite, kBlue), Border::Double, " Import ");
   w.put(2, 3, cut("IMPORT.FIL read as " + read_as(t), kSummaryCols - 4));
   const long skipped = t.format == ImportFormat::Layout ? t.blank_last : t.skipped;
   const std::pair<const char*, long> counts[] = {

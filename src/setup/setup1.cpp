@@ -21,7 +21,7 @@ namespace q {
 namespace setup_screen {
 
 void draw_frame(Window& w) {
-  const uint8_t key_attr = attr(YELLOW, BLUE);
+  const uint8_t key_attr = attr(kYellow, kBlue);
   w.put(24, 6, "Shift<Enter>", key_attr);
   w.put(24, 19, "Update");
   w.put(24, 61, "Shift<Esc>", key_attr);
@@ -38,7 +38,7 @@ namespace {
 
 using namespace setup_screen;
 
-const uint8_t kColour = attr(LIGHTCYAN, BLUE);
+const uint8_t kColour = attr(kLightCyan, kBlue);
 
 enum class Stop {
   First = 1, DeviceName, PrinterType, Tone, Port, Speed, Sequence, LabelFormat, MergeSalutation,
@@ -53,8 +53,8 @@ void draw_prompts(Window& w) {
   const std::string pdf = "5=PDF (pages drawn as a LaserJet prints them)";
   w.put(5, 13, pdf);
   for (char digit : {'1', '2', '3', '4'})  // the choices stand out
-    w.put(4, 7 + int(type.find(std::string{digit, '='})), std::string(1, digit), attr(WHITE, BLUE));
-  w.put(5, 13, "5", attr(WHITE, BLUE));
+    w.put(4, 7 + int(type.find(std::string{digit, '='})), std::string(1, digit), attr(kWhite, kBlue));
+  w.put(5, 13, "5", attr(kWhite, kBlue));
   w.put(6, 4, "Modem (for Autodial):  Telephone type (T=Touchtone, P=Pulse (rotary):");
   w.put(7, 7, "Communication Port (1-4):");
   w.put(7, 39, "Speed (300,1200,2400,9600):");
@@ -90,7 +90,7 @@ void SETUP(Session& s) {
   s.setup_file.read(s.set);  // start from what is on file
   s.ACTION = 2;
   s.MEM_MESSAGE = std::string(30, ' ');
-  Window w(s.scr, 1, 1, ROWS, COLS, kColour, Border::Double, "Setup 1", 5);
+  Window w(s.scr, 1, 1, kScreenRows, kScreenCols, kColour, Border::Double, "Setup 1", 5);
   draw_prompts(w);
   draw_frame(w);
   Nudge nudge = read_nudge(s.data_dir);  // the PDF printer's, stored with the setup
@@ -169,7 +169,7 @@ void SETUP(Session& s) {
 }
 
 void SETUP_3A(Session& s) {
-  Window w(s.scr, centred_top(10), centred_left(45), 10, 45, attr(YELLOW, BLUE), Border::Double);
+  Window w(s.scr, centred_top(10), centred_left(45), 10, 45, attr(kYellow, kBlue), Border::Double);
   w.put(2, 10, "Custom Printer Control Codes");
   w.put(4, 4, "Code for 8 LPI:");
   w.put(6, 4, "Code for Compress:");
@@ -209,13 +209,13 @@ bool offset_character(uint8_t c) { return (c >= '0' && c <= '9') || c == '-' || 
 
 // A window of 10 lines by 45 columns, as the custom-codes window is, centred.
 void PDF_SET(Session& s, Nudge& nudge) {
-  Window w(s.scr, centred_top(10), centred_left(45), 10, 45, attr(YELLOW, BLUE), Border::Double);
+  Window w(s.scr, centred_top(10), centred_left(45), 10, 45, attr(kYellow, kBlue), Border::Double);
   w.put(2, 12, "PDF Printer Adjustment");
   w.put(4, 4, "Move right (-50 to 50 mm):");
   w.put(5, 4, "Move down (-50 to 50 mm):");
   w.put(6, 4, "Scale (50 to 200 %):");
   w.hline(8);
-  w.put(9, 4, "F5", attr(WHITE, BLUE));
+  w.put(9, 4, "F5", attr(kWhite, kBlue));
   w.put(9, 7, "Print an alignment grid");
   std::string right = millimetres(nudge.right_mm);
   std::string down = millimetres(nudge.down_mm);

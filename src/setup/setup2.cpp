@@ -59,7 +59,7 @@ void SETUP_2(Session& s) {
   s.setup_file.read(s.set);  // start from what is on file
   s.ACTION = 2;
   s.MEM_MESSAGE = std::string(30, ' ');
-  Window w(s.scr, 1, 1, ROWS, COLS, attr(LIGHTCYAN, BLUE), Border::Double, "Setup 2", 5);
+  Window w(s.scr, 1, 1, kScreenRows, kScreenCols, attr(kLightCyan, kBlue), Border::Double, "Setup 2", 5);
   draw_prompts(w);
   draw_frame(w);
 

@@ -26,8 +26,8 @@ const std::vector<MenuItem> kItems = {
     {15, 21, "Quit", "", nullptr},
 };
 
-constexpr uint8_t kPanel = attr(BLACK, CYAN);
-constexpr uint8_t kShadow = attr(DARKGRAY, BLACK);
+constexpr uint8_t kPanel = attr(kBlack, kCyan);
+constexpr uint8_t kShadow = attr(kDarkGray, kBlack);
 constexpr int kStatusCol = 17, kStatusWidth = 30;
 
 void draw_frame(Window& w) {
@@ -54,7 +54,7 @@ void draw_frame(Window& w) {
 }  // namespace
 
 void UTL_MENU(Session& s) {
-  Window w(s.scr, centred_top(22), centred_left(47), 22, 47, attr(WHITE, BLUE), Border::Double,
+  Window w(s.scr, centred_top(22), centred_left(47), 22, 47, attr(kWhite, kBlue), Border::Double,
            "Setup/Utilities", 4);
   draw_frame(w);
   Menu menu(s, w, kItems, "UTL_MENU", false);

@@ -42,7 +42,7 @@ void show_time_and_date(Session& s, Window& w) {
 }  // namespace
 
 void MENU(Session& s) {
-  Window w(s.scr, 1, 1, 5, 80, attr(WHITE, BLUE));
+  Window w(s.scr, 1, 1, 5, 80, attr(kWhite, kBlue));
   w.put(1, 1, "QUILLORY (1.31)" + std::string(26, ' ') + "(Esc to Quit)");
   // Files that may only be read: the names can be viewed and printed, nothing is stored.
   if (!s.names.read_only().empty()) w.put(1, 18, "(read-only)");
@@ -68,7 +68,7 @@ void MENU(Session& s) {
 }
 
 void INTRO(Session& s) {
-  Window w(s.scr, 1, 1, ROWS, COLS, attr(WHITE, BLACK), Border::Double);
+  Window w(s.scr, 1, 1, kScreenRows, kScreenCols, attr(kWhite, kBlack), Border::Double);
   const std::string enter{glyph::kEnter, glyph::kEnterTail};
   w.put(2, 5, "Q U I L L O R Y");
   w.put(6, 4, "Welcome. This program is both a mailing list manager and a personal address");

@@ -59,10 +59,10 @@ int run_on_terminal(DataFiles& d, const fs::path& dir) {
 }  // namespace
 
 void NAMES(Session& s) {
-  s.scr.fill(1, 1, ROWS, COLS, ' ', attr(WHITE, BLUE));
-  if (!s.kbd.reports_shift_keys()) s.scr.put(7, 2, kShiftKeysHint, attr(YELLOW, BLUE));
+  s.scr.fill(1, 1, kScreenRows, kScreenCols, ' ', attr(kWhite, kBlue));
+  if (!s.kbd.reports_shift_keys()) s.scr.put(7, 2, kShiftKeysHint, attr(kYellow, kBlue));
   MENU(s);
-  s.scr.fill(1, 1, ROWS, COLS, ' ', attr(WHITE, BLACK));
+  s.scr.fill(1, 1, kScreenRows, kScreenCols, ' ', attr(kWhite, kBlack));
 }
 
 int program_main(int argc, char** argv) {

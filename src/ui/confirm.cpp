@@ -39,20 +39,20 @@ void ESC_CHEK(Session& s) {
   s.MEM_ANSWER = " ";
   if (!s.kbd.key_waiting()) return;
   if (s.kbd.get().code != K::Esc) return;
-  ask(s, {"Quit this? Y/N", 23, attr(YELLOW, BLUE), 20}, true);
+  ask(s, {"Quit this? Y/N", 23, attr(kYellow, kBlue), 20}, true);
 }
 
 // The answer is not checked: anything but Y, Esc included, stays in the program.
 void EXIT_DOS(Session& s) {
   s.MEM_ANSWER = " ";
-  ask(s, {"Exit to DOS? Y/N", 25, attr(WHITE, BLACK), 22}, false);
+  ask(s, {"Exit to DOS? Y/N", 25, attr(kWhite, kBlack), 22}, false);
 }
 
 void fatal_error(Session& s, const std::string& text) {
   std::string line = "'" + text + "'";
   int cols = std::max<int>(48, int(line.size()) + 6);
-  if (cols > COLS) cols = COLS;
-  Window w(s.scr, centred_top(7), centred_left(cols), 7, cols, attr(WHITE, RED), Border::Double);
+  if (cols > kScreenCols) cols = kScreenCols;
+  Window w(s.scr, centred_top(7), centred_left(cols), 7, cols, attr(kWhite, kRed), Border::Double);
   w.put(3, 3, line.substr(0, size_t(cols - 4)));
   w.put(5, 3, "Press Esc to quit program, Enter to continue");
   s.scr.show_cursor(false);

@@ -18,8 +18,8 @@ std::string mode_message(int action) {
 
 Form::Form(Session& s, Window& w, std::string help_topic)
     : s_(s), w_(w), help_(std::move(help_topic)) {
-  field_attr = attr(BLACK, CYAN);
-  active_attr = attr(BLACK, LIGHTGRAY);
+  field_attr = attr(kBlack, kCyan);
+  active_attr = attr(kBlack, kLightGray);
 }
 
 int Form::add(Field f) {

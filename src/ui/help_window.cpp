@@ -42,10 +42,10 @@ void show_help(Session& s, const std::string& topic) {
   auto text = s.help.text(topic);
   std::vector<std::string> lines =
       wrap(text ? *text : "No help for this topic can be found", kWidth);
-  if (lines.size() > size_t(ROWS - 6)) lines.resize(size_t(ROWS - 6));
+  if (lines.size() > size_t(kScreenRows - 6)) lines.resize(size_t(kScreenRows - 6));
   int rows = int(lines.size()) + 3;
   int cols = kWidth + 4;
-  Window w(s.scr, centred_top(rows), centred_left(cols), rows, cols, attr(BLACK, CYAN),
+  Window w(s.scr, centred_top(rows), centred_left(cols), rows, cols, attr(kBlack, kCyan),
            Border::Double, " Help ");
   for (size_t i = 0; i < lines.size(); ++i) w.put(int(i) + 2, 3, lines[i]);
   w.put(rows, cols - 25, " Press any key to return ");

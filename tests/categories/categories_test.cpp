@@ -18,7 +18,7 @@ constexpr int kTop = 3, kLeft = 22;
 std::string list_row(const Rig& r, int n) { return r.at(kTop + 3 + n - 1, kLeft + 1, 35); }
 int bar_row(const Rig& r) {
   for (int n = 1; n <= 14; ++n)
-    if (r.scr.at(kTop + 3 + n - 1, kLeft + 2).attr == attr(BLACK, LIGHTGRAY)) return n;
+    if (r.scr.at(kTop + 3 + n - 1, kLeft + 2).attr == attr(kBlack, kLightGray)) return n;
   return 0;
 }
 std::string row_text(char code, const std::string& desc) {

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d.elapsed(pause);
     check_keys(d);
   }
-  d.elapsed(q::KeyDecoder::ESC_DELAY_MS);
+  d.elapsed(q::KeyDecoder::kEscDelayMs);
   check_keys(d);
   if (d.mid_sequence()) abort();
   return 0;

@@ -29,7 +29,7 @@ std::vector<std::string> page(const Rig& r) {
 }
 int bar_row(const Rig& r) {
   for (int n = 1; n <= 17; ++n)
-    if (r.scr.at(kListTop + n - 1, 3).attr == attr(BLACK, LIGHTGRAY)) return n;
+    if (r.scr.at(kListTop + n - 1, 3).attr == attr(kBlack, kLightGray)) return n;
   return 0;
 }
 std::string find_text(const Rig& r) { return r.at(2, 9, 10); }

@@ -162,7 +162,7 @@ TEST(KeyDecoder, DecodesSequencesSplitIntoSingleBytes) {
     std::vector<Key> keys;
     for (char b : c.bytes) {
       d.feed(std::string_view(&b, 1));
-      d.elapsed(KeyDecoder::ESC_DELAY_MS - 1);  // a slow line, but never an Esc delay
+      d.elapsed(KeyDecoder::kEscDelayMs - 1);  // a slow line, but never an Esc delay
       for (Key k : drain(d)) keys.push_back(k);
     }
     EXPECT_EQ(names(keys), names(c.keys)) << "bytes: " << testing::PrintToString(c.bytes);
@@ -174,7 +174,7 @@ TEST(KeyDecoder, LoneEscWaitsForTheEscDelay) {
   d.feed("\x1b");
   EXPECT_TRUE(d.mid_sequence());
   d.elapsed(10);
-  d.elapsed(KeyDecoder::ESC_DELAY_MS - 11);
+  d.elapsed(KeyDecoder::kEscDelayMs - 11);
   EXPECT_FALSE(d.has_key());
   d.elapsed(1);
   EXPECT_EQ(names(drain(d)), "Esc");
@@ -194,15 +194,15 @@ TEST(KeyDecoder, ByteWithinTheDelayRestartsIt) {
 TEST(KeyDecoder, CutOffSequencesSettleAfterTheDelay) {
   KeyDecoder d;
   d.feed("\x1b[1;");
-  d.elapsed(KeyDecoder::ESC_DELAY_MS);
+  d.elapsed(KeyDecoder::kEscDelayMs);
   d.feed("b");
   EXPECT_EQ(names(drain(d)), "'b'");
 
   d.feed("\xC3");
-  d.elapsed(KeyDecoder::ESC_DELAY_MS);
+  d.elapsed(KeyDecoder::kEscDelayMs);
   EXPECT_EQ(names(drain(d)), "Unmappable");
 
-  d.elapsed(KeyDecoder::ESC_DELAY_MS);  // time passing with nothing held changes nothing
+  d.elapsed(KeyDecoder::kEscDelayMs);  // time passing with nothing held changes nothing
   EXPECT_FALSE(d.has_key());
 }
 

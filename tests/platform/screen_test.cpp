@@ -16,26 +16,26 @@ TEST(Screen, ARefusalShowsOnTheFieldTheCursorsRowOrTheWholeScreen) {
   scr.show_cursor(true);
   scr.cursor(2, 12);
   scr.beep();
-  EXPECT_EQ(scr.refused(), (Area{2, 1, 1, COLS}));
+  EXPECT_EQ(scr.refused(), (Area{2, 1, 1, kScreenCols}));
 
   {
-    Window w(scr, 5, 10, 8, 40, attr(WHITE, BLUE));
+    Window w(scr, 5, 10, 8, 40, attr(kWhite, kBlue));
     w.cursor_in_field(4, 7, 3, 5, 2, 30);  // a field of two lines of 30
     scr.beep();
     EXPECT_EQ(scr.refused(), (Area{7, 14, 2, 30}));
     {
-      Window over(scr, 1, 1, 3, 20, attr(WHITE, RED));
+      Window over(scr, 1, 1, 3, 20, attr(kWhite, kRed));
       over.cursor(2, 2);
       scr.beep();
-      EXPECT_EQ(scr.refused(), (Area{2, 1, 1, COLS}));
+      EXPECT_EQ(scr.refused(), (Area{2, 1, 1, kScreenCols}));
     }
     scr.beep();  // the window closed: the field is back with the cursor
     EXPECT_EQ(scr.refused(), (Area{7, 14, 2, 30}));
   }
   scr.beep();  // the cursor as it was before the window, in no field
-  EXPECT_EQ(scr.refused(), (Area{2, 1, 1, COLS}));
+  EXPECT_EQ(scr.refused(), (Area{2, 1, 1, kScreenCols}));
   EXPECT_EQ(scr.beeps(), 6);
-  EXPECT_EQ(scr.take_refusal(), (Area{2, 1, 1, COLS}));  // the last one, once
+  EXPECT_EQ(scr.take_refusal(), (Area{2, 1, 1, kScreenCols}));  // the last one, once
   EXPECT_EQ(scr.take_refusal(), std::nullopt);
 }
 

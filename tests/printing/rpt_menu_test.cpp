@@ -19,7 +19,7 @@ std::string at(const Rig& r, int row, int col, int width) {
   return r.at(row + kRow, col + kCol, width);
 }
 bool highlighted(const Rig& r, int row, int col) {
-  return r.scr.at(row + kRow, col + kCol).attr == attr(BLACK, LIGHTGRAY);
+  return r.scr.at(row + kRow, col + kCol).attr == attr(kBlack, kLightGray);
 }
 
 TEST(PrintMenu, LayoutItemsAndLegend) {

@@ -25,7 +25,7 @@ std::string highlighted(const Rig& r) {
   std::string bar;
   for (int ln = 7; ln <= 16; ++ln)
     for (int col = 13; col <= 31; ++col)
-      if (colour_at(r, ln, col) == attr(BLACK, LIGHTGRAY)) bar += line(r, ln, col, 1);
+      if (colour_at(r, ln, col) == attr(kBlack, kLightGray)) bar += line(r, ln, col, 1);
   return bar;
 }
 

@@ -83,7 +83,7 @@ Rig::Rig(const SetupRec& set) {
 
 std::string Rig::dump() const {
   std::string out;
-  for (int r = 1; r <= ROWS; ++r) out += scr.text(r) + "\n";
+  for (int r = 1; r <= kScreenRows; ++r) out += scr.text(r) + "\n";
   return out;
 }
 

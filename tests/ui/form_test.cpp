@@ -21,7 +21,7 @@ struct TwoFieldForm {
   int hot = 0;
 
   Form::End run() {
-    Window w(r.scr, 5, 10, 8, 40, attr(WHITE, BLUE), Border::Double);
+    Window w(r.scr, 5, 10, 8, 40, attr(kWhite, kBlue), Border::Double);
     Form f(*r.s, w, "TEST");
     f.add_stop();
     int c = f.add({.row = 3, .col = 5, .width = 5, .value = &code, .upper = true,
