@@ -246,6 +246,9 @@ void PrintJob::close() {
   flush();
   std::string error;
   while (device_ && !dropped_ && !device_->finish(error)) fault(error);
+  // The status counts the pages after the device is gone.
+  if (pdf_) made_pages_ = pdf_->pages();
+  pdf_ = nullptr;
   device_.reset();
   closed_ = true;
   // A job cut short by a damaged names file must not pass for a complete one.
@@ -278,7 +281,7 @@ std::string PrintJob::where_it_went() const {
     if (!pdf) return "Fault ignored: rest discarded";
     return target_.kind == DeviceKind::File ? "Fault ignored: no PDF written" : "Fault ignored: PDF incomplete";
   }
-  const int pages = pdf_ ? pdf_->pages() : made_pages_;
+  const int pages = made_pages_;
   if (fell_back_)
     return pdf ? with_pages("Sent to " + target_.name + " instead", "Sent to " + target_.name, pages)
                : "Not opened: sent to printer";

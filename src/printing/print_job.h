@@ -105,7 +105,7 @@ class PrintJob {
   std::string buffer_;  // output not yet written to the device
   std::unique_ptr<PrintDevice> device_;
   PdfDevice* pdf_ = nullptr;  // the device, when it draws PDF pages
-  int made_pages_ = 0;        // the pages of a document made as PDF already
+  int made_pages_ = 0;        // the pages of the PDF made, once it is whole
 };
 
 // The PDF printer, type 5: it takes the LaserJet's bytes and draws them into pages.

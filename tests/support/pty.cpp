@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -142,7 +143,10 @@ CallLog::~CallLog() {
 }
 
 std::vector<std::string> CallLog::env() const {
-  return {std::string("LD_PRELOAD=") + QUILLORY_CALL_COUNTER, "QUILLORY_CALL_LOG=" + path_.string()};
+  // A sanitizer build wants its runtime first among the libraries; let the counter go first.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  return {std::string("LD_PRELOAD=") + QUILLORY_CALL_COUNTER, "QUILLORY_CALL_LOG=" + path_.string(),
+          std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":verify_asan_link_order=0"};
 }
 
 void CallLog::mark() { from_ = std::filesystem::file_size(path_); }
