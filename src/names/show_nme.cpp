@@ -81,6 +81,10 @@ class Browse {
  public:
   Browse(Session& s, Window& w)
       : s_(s), w_(w), category_mode_(s.MEM_BROWSE == 2), entry_action_(s.ACTION), all_(s.names) {}
+  // Every other procedure sees all names again.
+  ~Browse() { s_.names.set_category(' '); }
+  Browse(const Browse&) = delete;
+  Browse& operator=(const Browse&) = delete;
 
   void run() {
     set_status(s_, "");
@@ -117,10 +121,17 @@ class Browse {
   NameList& list() { return found_ ? static_cast<NameList&>(*found_) : all_; }
 
   // Something that writes or waits for the user runs outside the key's read transaction.
+  // The procedures it calls see every name (a category's removal walks them all); the
+  // category view takes its category back after.
   template <class F>
   void unlocked(F&& f) {
     reading_.reset();
+    s_.names.set_category(' ');
     f();
+    if (category_mode_) {
+      s_.names.set_category(s_.set.SET_CAT[0]);
+      return_to_last_row();
+    }
     reading_.emplace(s_.names);
   }
 
@@ -199,8 +210,11 @@ class Browse {
 
   // Name order starts at the top; ZIP order starts at the first name with a ZIP, so the
   // names without one lie above the top and are reached only by moving up.
+  // The category view pages through the store's index of its category, so a rare code costs
+  // no more than a common one.
   void set_order() {
     list().set_order(zip_order_ ? Order::Zip : Order::Name);
+    if (category_mode_) s_.names.set_category(s_.set.SET_CAT[0]);
     if (zip_order_) {
       NameRec past_blank_zips;
       past_blank_zips.NAM_LAST = pad(std::string(17, '\xff'), 33);
@@ -213,15 +227,18 @@ class Browse {
 
   // The next name of the list into r; false at the end, or when the user stopped a
   // category scan (quit_).
+  // The category view looks for Esc at every step of its scan, the end of the list
+  // included, so a key typed while it reads is taken as it always was.
   bool next_name(NameRec& r) {
     for (;;) {
-      if (!list().next(r)) return false;
-      if (!category_mode_) return true;
+      const bool read = list().next(r);
+      if (!category_mode_) return read;
       ESC_CHEK(s_);
       if (s_.MEM_ANSWER == "Y") {
         quit_ = true;
         return false;
       }
+      if (!read) return false;
       if (in_category(r, s_.set.SET_CAT[0])) return true;
     }
   }
