@@ -12,11 +12,8 @@
 namespace q {
 
 int cat_find(const Session& s, char code) {
-  CatRec probe;
-  probe.CAT_CODE = std::string(1, code);
-  auto it = std::lower_bound(s.CATTBL.begin(), s.CATTBL.end(), probe, code_before);
-  if (it == s.CATTBL.end() || it->CAT_CODE[0] != code) return 0;
-  return int(it - s.CATTBL.begin()) + 1;
+  const CatRec* c = find_cat(s.CATTBL, code);
+  return c ? int(c - s.CATTBL.data()) + 1 : 0;
 }
 
 void cat_fetch(Session& s, int n) {

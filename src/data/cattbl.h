@@ -12,6 +12,8 @@ bool code_before(const CatRec& a, const CatRec& b);
 // Puts a category table in code order, keeping the order of equal codes. Lookups halve the
 // table, so it must be in this order even when another tool wrote CATS.DAT.
 void sort_cattbl(std::vector<CatRec>& table);
+// The entry of `code` in a table in that order, or nullptr.
+const CatRec* find_cat(const std::vector<CatRec>& table, char code);
 
 // Whether a name belongs to category `code`: the code occurs anywhere in NAM_CATS, or the
 // code is a space, which stands for all names. A code missing from CATTBL still selects

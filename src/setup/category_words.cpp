@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/cattbl.h"
 #include "data/text.h"
 #include "setup/text_view.h"
 
@@ -15,12 +16,6 @@ constexpr size_t kMaxCodes = 8;  // the width of a name's category string
 // description.
 std::string match_key(std::string_view text) { return upper(trim(trim(text).substr(0, 30))); }
 
-const CatRec* find_code(const std::vector<CatRec>& table, char code) {
-  auto it = std::lower_bound(table.begin(), table.end(), code,
-                             [](const CatRec& c, char x) { return c.CAT_CODE[0] < x; });
-  return it != table.end() && it->CAT_CODE[0] == code ? &*it : nullptr;
-}
-
 }  // namespace
 
 CategoryCodes::CategoryCodes(std::vector<CatRec>& table) : table_(table) {
@@ -31,7 +26,7 @@ char CategoryCodes::code_for(std::string_view word, bool& cut) {
   const std::string key = match_key(word);
   if (key.empty()) return 0;
   if (auto it = by_description_.find(key); it != by_description_.end()) return it->second;
-  while (next_free_ < kNewCategoryCodes.size() && find_code(table_, kNewCategoryCodes[next_free_]))
+  while (next_free_ < kNewCategoryCodes.size() && find_cat(table_, kNewCategoryCodes[next_free_]))
     ++next_free_;
   if (next_free_ == kNewCategoryCodes.size()) {
     cut = true;  // every code is in use
@@ -41,9 +36,7 @@ char CategoryCodes::code_for(std::string_view word, bool& cut) {
   c.CAT_CODE = std::string(1, kNewCategoryCodes[next_free_]);
   if (trim(word).size() > c.CAT_DESC.size()) cut = true;
   c.CAT_DESC = pad(trim(word), c.CAT_DESC.size());
-  auto at = std::lower_bound(table_.begin(), table_.end(), c.CAT_CODE[0],
-                             [](const CatRec& r, char x) { return r.CAT_CODE[0] < x; });
-  table_.insert(at, c);
+  table_.insert(std::lower_bound(table_.begin(), table_.end(), c, code_before), c);
   by_description_.emplace(key, c.CAT_CODE[0]);
   ++created_;
   return c.CAT_CODE[0];
@@ -71,7 +64,7 @@ std::string category_list(const NameRec& r, const std::vector<CatRec>& table, ch
   for (size_t at = 0; at < r.NAM_CATS.size(); ++at) {
     const char code = r.NAM_CATS[at];
     if (code == ' ' || r.NAM_CATS.find(code) < at) continue;  // each code once
-    const CatRec* c = find_code(table, code);
+    const CatRec* c = find_cat(table, code);
     if (!c) continue;  // no category, no description
     const std::string_view d = trim(c->CAT_DESC);
     if (!list.empty()) list += separator;

@@ -77,5 +77,17 @@ TEST(CategoryWords, CodesBecomeAListOfTheirDescriptions) {
   EXPECT_EQ(category_list(r, table, ','), "Family,Work,\\* Stars\\; and\\, more\\\\\\:::");
 }
 
+// Codes above 127 sort after the letters, as the category table keeps them.
+TEST(CategoryWords, CodesAbove127AreFoundAndKeepTheTableInOrder) {
+  std::vector<CatRec> table = {category('B', "Family"), category('\x82', "Cafes")};
+  CategoryCodes codes(table);
+  bool cut = false;
+  EXPECT_EQ(codes.codes_for({"cafes", "Work"}, cut), "\x82" "A      ");
+  EXPECT_EQ(table_text(table), "A=Work B=Family \x82=Cafes ");
+  NameRec r;
+  r.NAM_CATS = "\x82" "B      ";
+  EXPECT_EQ(category_list(r, table, ','), "Cafes,Family");
+}
+
 }  // namespace
 }  // namespace q
