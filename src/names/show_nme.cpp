@@ -82,7 +82,9 @@ class Browse {
   Browse(Session& s, Window& w)
       : s_(s), w_(w), category_mode_(s.MEM_BROWSE == 2), entry_action_(s.ACTION), all_(s.names) {}
   // Every other procedure sees all names again.
-  ~Browse() { s_.names.set_category(' '); }
+  ~Browse() {
+    if (category_mode_) s_.names.set_category(' ');
+  }
   Browse(const Browse&) = delete;
   Browse& operator=(const Browse&) = delete;
 
@@ -126,7 +128,7 @@ class Browse {
   template <class F>
   void unlocked(F&& f) {
     reading_.reset();
-    s_.names.set_category(' ');
+    if (category_mode_) s_.names.set_category(' ');
     f();
     if (category_mode_) {
       s_.names.set_category(s_.set.SET_CAT[0]);
@@ -370,8 +372,8 @@ class Browse {
 
   void find() {
     NameRec probe;
-    if (zip_order_) probe.NAM_ZIP = pad(find_, 10);
-    else probe.NAM_LAST = pad(clip(find_), 33);
+    if (zip_order_) probe.NAM_ZIP = pad(find_, name_width(&NameRec::NAM_ZIP));
+    else probe.NAM_LAST = pad(clip(find_), name_width(&NameRec::NAM_LAST));
     list().seek(probe);
     NameRec r;
     if (!list().next(r)) {  // beyond the last name: the last name

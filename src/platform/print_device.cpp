@@ -60,7 +60,7 @@ std::string open_problem(const fs::path& file, int err) {
 // The names the program's own screen goes by, wherever they lead at the moment.
 bool names_the_screen(const fs::path& file) {
   const std::string p = file.lexically_normal().string();
-  for (const char* name : {"/dev/tty", "/dev/console", "/dev/stdin", "/dev/stdout", "/dev/stderr"})
+  for (const char* name : {"/dev/console", "/dev/stdin", "/dev/stdout", "/dev/stderr"})
     if (p == name) return true;
   for (const char* dir : {"/dev/fd/", "/proc/self/fd/", "/dev/pts/"})
     if (p.starts_with(dir)) return true;

@@ -362,7 +362,6 @@ bool Terminal::key_waiting() {
 }
 
 std::optional<Key> Terminal::next_key() {
-  settle_keys();
   std::optional<Key> k = dec_.pop();
   if (k && hidden_) throw LeftFromNotice{};  // only Ctrl+Q is left while hidden
   return k;
@@ -460,14 +459,14 @@ void Terminal::draw_grid() {
   top_ = (term_rows() - kScreenRows) / 2;
   left_ = (term_cols() - kScreenCols) / 2;
   for (int r = 1; r <= kScreenRows; ++r)
-    for (int c = 1; c <= kScreenCols; ++c) draw_cell(r, c, std::as_const(scr_).at(r, c).attr);
+    for (int c = 1; c <= kScreenCols; ++c) draw_cell(r, c, std::as_const(scr_).at(r, c));
   drawn_gen_ = scr_.generation();
   flash_end_.reset();
 }
 
-void Terminal::draw_cell(int row, int col, uint8_t dos_attr) {
-  wchar_t glyph[2] = {wchar_t(cp437_to_unicode(std::as_const(scr_).at(row, col).ch)), L'\0'};
-  Look l = look(dos_attr);
+void Terminal::draw_cell(int row, int col, Cell cell) {
+  wchar_t glyph[2] = {wchar_t(cp437_to_unicode(cell.ch)), L'\0'};
+  Look l = look(cell.attr);
   cchar_t cc;
   setcchar(&cc, glyph, l.attrs, l.pair, nullptr);
   mvadd_wch(top_ + row - 1, left_ + col - 1, &cc);
@@ -478,7 +477,11 @@ void Terminal::draw_cell(int row, int col, uint8_t dos_attr) {
 void Terminal::flash(const Area& area) {
   for (int r = area.top; r < area.top + area.rows; ++r)
     for (int c = area.left; c < area.left + area.cols; ++c)
-      draw_cell(r, c, swapped(std::as_const(scr_).at(r, c).attr));
+    {
+      Cell cell = std::as_const(scr_).at(r, c);
+      cell.attr = swapped(cell.attr);
+      draw_cell(r, c, cell);
+    }
   flash_end_ = Clock::now() + kFlashTime;
 }
 

@@ -61,7 +61,7 @@ class Terminal : public Keyboard {
   void adopt_new_size();
   bool fits() const;
   void draw_grid();
-  void draw_cell(int row, int col, uint8_t dos_attr);
+  void draw_cell(int row, int col, Cell cell);
   void flash(const Area& area);
   void draw_notice();
   void place_cursor();

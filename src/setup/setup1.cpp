@@ -195,7 +195,7 @@ std::string millimetres(double mm) {
 
 // The millimetres typed into an offset field: a number, blanks around it allowed.
 std::optional<double> typed_millimetres(const std::string& text) {
-  const std::string t = clip(text.substr(std::min(text.find_first_not_of(' '), text.size())));
+  const std::string t = clip(text);  // strtod passes over the leading blanks
   if (t.empty()) return 0.0;
   char* end = nullptr;
   const double mm = std::strtod(t.c_str(), &end);
@@ -241,8 +241,8 @@ void PDF_SET(Session& s, Nudge& nudge) {
     if (n == right_field) good = typed_millimetres(right).has_value();
     if (n == down_field) good = typed_millimetres(down).has_value();
     if (n == scale_field) {
-      good = typed().has_value();
-      if (good) nudge = *typed();
+      if (auto t = typed()) nudge = *t;
+      else good = false;
     }
     if (good) return {};
     s.scr.beep();
