@@ -35,8 +35,8 @@ void MatchList::bottom() {
 // The store knows where a key falls among all names: the first name at or after it.
 void MatchList::seek(const NameRec& buf) {
   names_.seek(buf);
-  NameRec r;
-  place_ = names_.next(r) ? matches_.place_of(names_.pointer()) : Matches::kNone;
+  // Stepping onto the record names it without reading its fields.
+  place_ = names_.skip(1) == 1 ? matches_.place_of(names_.pointer()) : Matches::kNone;
   if (place_ == Matches::kNone) place_ = matches_.places();
   on_ = false;
 }

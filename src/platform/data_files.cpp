@@ -28,7 +28,7 @@ std::string read_only_reason(const fs::path& dir) {
     return ::access(p.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
   };
   if (cannot_write(dir)) return "the data directory is read-only";
-  for (const char* f : {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"})
+  for (const char* f : kDataFileNames)
     if (cannot_write(dir / f)) return std::string(f) + " is read-only";
   return "";
 }
@@ -39,7 +39,7 @@ std::optional<std::string> open_data(DataFiles& d, const fs::path& dir, Locking 
   std::string err;
   if (locking == Locking::Take) {
     bool locked = d.lock.take(dir, err);
-    for (const char* f : {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"})
+    for (const char* f : kDataFileNames)
       locked = locked && d.lock.take_file(dir / f, err);
     if (!locked) return "QUILLORY: " + err + "\n";
   }

@@ -1,6 +1,7 @@
 // The data directory: its three data files opened together under the one-program lock, with
 // the category table and the setup record loaded, and the session that works on them.
 #pragma once
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +17,9 @@
 #include "platform/setup_file.h"
 
 namespace q {
+
+// The data files of a directory, in the order they are opened.
+constexpr std::array<const char*, 3> kDataFileNames = {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"};
 
 struct DataFiles {
   DirLock lock;

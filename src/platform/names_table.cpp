@@ -562,6 +562,5 @@ void NamesTable::end_read_run() {
   read_run_.reset();
 }
 
-bool NamesTable::in_transaction() const { return db() && !sqlite3_get_autocommit(db()); }
 
 }  // namespace q

@@ -82,7 +82,6 @@ class NamesTable : public sql::StoreFile {
   // transaction ends before it and begins again after it.
   bool begin_read_run();
   void end_read_run();
-  bool in_transaction() const;
 
   // Told how far an upgrade of a file of the earlier layout has come, in percent.
   std::function<void(int percent)> upgrade_progress;

@@ -6,6 +6,7 @@
 #include "setup/category_words.h"
 #include "setup/charsets.h"
 #include "setup/contact.h"
+#include "setup/text_view.h"
 
 namespace q {
 
@@ -22,7 +23,7 @@ constexpr std::array<std::string_view, kNameFields.size()> kHeaderNames = {
 // One field: clipped, as UTF-8, in quotes with its quotes doubled; a comma before all but
 // the first.
 void append_field(std::string& out, std::string_view cp437, bool first) {
-  while (!cp437.empty() && cp437.back() == ' ') cp437.remove_suffix(1);
+  cp437 = clipped(cp437);
   if (!first) out += ',';
   out += '"';
   for (size_t q; (q = cp437.find('"')) != std::string_view::npos; cp437.remove_prefix(q + 1)) {

@@ -31,7 +31,7 @@ void show_summary(Session& s, const ImportTally& t) {
   Window w(s.scr, centred_top(rows), centred_left(kSummaryCols), rows, kSummaryCols,
            attr(kWhite, kBlue), Border::Double, " Import ");
   w.put(2, 3, cut("IMPORT.FIL read as " + read_as(t), kSummaryCols - 4));
-  const long skipped = t.format == ImportFormat::Layout ? t.blank_last : t.skipped;
+  const long skipped = t.lines_skipped();
   const std::pair<const char*, long> counts[] = {
       {"Names imported", t.imported},
       {"  of them cut to fit", t.cut},

@@ -27,6 +27,9 @@ struct ImportTally {
   int categories_added = 0;
   bool stopped = false;     // Esc and Y
   std::string failure;      // why the import ended before the end of the file
+  // What the summary calls lines skipped: a layout's lines without a last name, else the
+  // lines, cards and rows that held no name.
+  long lines_skipped() const { return format == ImportFormat::Layout ? blank_last : skipped; }
 };
 
 // Imports the file; `shown` names it where a read of it fails ("IMPORT.FIL <error>"). The

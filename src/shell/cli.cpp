@@ -100,7 +100,7 @@ std::string plural(long n, const char* one, const char* many) {
 
 std::string import_summary(const ImportTally& t, const std::string& file) {
   std::string line = "imported " + plural(t.imported, "name", "names") + " from " + file;
-  const long skipped = t.format == ImportFormat::Layout ? t.blank_last : t.skipped;
+  const long skipped = t.lines_skipped();
   const std::pair<long, std::string> parts[] = {
       {t.cut, std::to_string(t.cut) + " cut"},
       {t.replaced, std::to_string(t.replaced) + " with characters replaced"},
@@ -160,7 +160,7 @@ int export_file(Session& s, const std::string& file, bool all, std::ostream& out
 // Whether the file is one of the data directory's own: exporting over NAMES.DAT would destroy
 // the names being read, and importing it would read the file being written.
 bool is_data_file(const fs::path& file, const fs::path& dir) {
-  for (const char* name : {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"}) {
+  for (const char* name : kDataFileNames) {
     std::error_code ec;
     if (fs::equivalent(file, dir / name, ec)) return true;
   }
