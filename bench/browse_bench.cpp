@@ -145,7 +145,10 @@ class StepKeyboard : public q::Keyboard {
   uint64_t calls_at_start_ = 0;
 };
 
-void run_browse(benchmark::State& st, int browse, std::vector<Key> setup, Steps steps) {
+// The browse (1: all names, 2: the view of `category`) on the cached files, with the
+// keyboard `kb`; the case is skipped with the reason when the files will not open.
+template <class Run>
+void with_browse(benchmark::State& st, q::Keyboard& kb, int browse, char category, Run run) {
   const auto& dir = q::bench::bench_data_dir(st.range(0));
   count_os_calls();
   // Without the one-program lock: the browse only reads, and other benchmarks may be
@@ -156,18 +159,40 @@ void run_browse(benchmark::State& st, int browse, std::vector<Key> setup, Steps 
     return;
   }
   q::Screen scr;
-  StepKeyboard kb(st, std::move(setup), std::move(steps));
   q::SystemClock clock;
   q::Help help;
   q::SystemPrintDevices print;
   q::LinuxSerialPorts serial(dir);
   auto s = q::open_session(d, {scr, kb, clock, help, print, serial}, dir);
-  s->set.SET_CAT.assign(1, 'A');  // the view of category mode
+  s->set.SET_CAT.assign(1, category);
   s->MEM_BROWSE = browse;
-  try {
-    q::SHOW_NME(*s);
-  } catch (const Finished&) {
-  }
+  run(*s);
+}
+
+void run_browse(benchmark::State& st, int browse, std::vector<Key> setup, Steps steps, char category = 'A') {
+  StepKeyboard kb(st, std::move(setup), std::move(steps));
+  with_browse(st, kb, browse, category, [](q::Session& s) {
+    try {
+      q::SHOW_NME(s);
+    } catch (const Finished&) {
+    }
+  });
+}
+
+// Esc to every question: the view opens, shows its first page (or, when nobody carries
+// the code, the add form) and is left.
+class EscKeyboard : public q::Keyboard {
+ public:
+  Key get() override { return q::key(K::Esc); }
+  bool key_waiting() override { return false; }
+};
+
+// Opening the browse and leaving it, each step.
+void open_view(benchmark::State& st, int browse, char category) {
+  EscKeyboard kb;
+  with_browse(st, kb, browse, category, [&](q::Session& s) {
+    for (auto _ : st) q::SHOW_NME(s);
+  });
 }
 
 std::vector<Key> keys(std::initializer_list<K> ks) {
@@ -204,6 +229,16 @@ void BM_Browse_F8(benchmark::State& st) { run_browse(st, 1, {}, each(K::F8)); }
 // Category mode may read past names of other categories; category A holds about one name
 // in six of the generated file.
 void BM_Browse_CategoryPgDn(benchmark::State& st) { run_browse(st, 2, {}, each(K::PgDn)); }
+// A code on one name in 1,000 (10 names of 10,000: one page, so there every PgDn is at the
+// end of the view), and the view opening for it and for a code nobody carries.
+void BM_Browse_CategoryPgDnRare(benchmark::State& st) {
+  run_browse(st, 2, {}, each(K::PgDn), q::bench::kRareCode);
+}
+void BM_Browse_CategoryOpenRare(benchmark::State& st) { open_view(st, 2, q::bench::kRareCode); }
+void BM_Browse_CategoryOpenCommon(benchmark::State& st) { open_view(st, 2, 'A'); }
+void BM_Browse_CategoryOpenUnused(benchmark::State& st) { open_view(st, 2, q::bench::kUnusedCode); }
+// Their partner: the list of all names opening.
+void BM_Browse_Open(benchmark::State& st) { open_view(st, 1, ' '); }
 
 // The search line: open, type, Enter.
 std::vector<Key> search_for(const char* words) {
@@ -246,6 +281,11 @@ BROWSE_CASE(BM_Browse_CtrlPgDnThenCtrlPgUp);
 BROWSE_CASE(BM_Browse_FindAndEnter);
 BROWSE_CASE(BM_Browse_F8);
 BROWSE_CASE(BM_Browse_CategoryPgDn)->Iterations(100);
+BROWSE_CASE(BM_Browse_CategoryPgDnRare)->Iterations(50);
+BROWSE_CASE(BM_Browse_Open)->Iterations(20);
+BROWSE_CASE(BM_Browse_CategoryOpenRare)->Iterations(20);
+BROWSE_CASE(BM_Browse_CategoryOpenCommon)->Iterations(20);
+BROWSE_CASE(BM_Browse_CategoryOpenUnused)->Iterations(20);
 BROWSE_CASE(BM_Search_FirstPageRare)->Iterations(20);
 BROWSE_CASE(BM_Search_FirstPageCommon)->Iterations(20);
 BROWSE_CASE(BM_Search_FirstPageTwoWords)->Iterations(20);

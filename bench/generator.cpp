@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -223,8 +224,13 @@ void generate_names(NamesStore& store, int64_t n, uint32_t seed) {
     NamesStore::Batch batch(store);
     if (!store.error().empty()) throw std::runtime_error(store.error());
     int64_t stop = std::min(n, done + kPerBatch);
-    for (; done < stop; ++done)
-      if (!store.add(make_name(state))) throw std::runtime_error(store.error());
+    for (; done < stop; ++done) {
+      NameRec r = make_name(state);
+      // One name in a thousand also carries the rare code, placed by count so that the
+      // other names stay what the seed makes them.
+      if (done % 1000 == 999) r.NAM_CATS = pad(clip(r.NAM_CATS) + kRareCode, name_width(&NameRec::NAM_CATS));
+      if (!store.add(r)) throw std::runtime_error(store.error());
+    }
     if (!batch.commit()) throw std::runtime_error(store.error());
   }
 }
@@ -239,9 +245,14 @@ fs::path dir_for(int64_t n) {
   return fs::path("/tmp") / ("quillory-bench-" + std::to_string(n));
 }
 
+// COMPLETE holds the generation of the names: older files are made again.
+constexpr const char* kGeneration = "rare-code\n";
+
 bool complete(const fs::path& dir, int64_t n) {
   for (const char* f : {"COMPLETE", "CATS.DAT", "SETUP.DAT"})
     if (!fs::exists(dir / f)) return false;
+  std::ifstream marker(dir / "COMPLETE");
+  if (std::string(std::istreambuf_iterator<char>(marker), {}) != kGeneration) return false;
   NamesStore s;
   return s.open(dir / "NAMES.DAT") && s.count() == n;
 }
@@ -257,6 +268,8 @@ void make_dir(const fs::path& dir, int64_t n) {
   CatsStore cats;
   std::vector<CatRec> table;
   for (char c = 'A'; c <= 'F'; ++c) table.push_back({std::string(1, c), pad(std::string("Group ") + c, 30)});
+  table.push_back({std::string(1, kRareCode), pad("Rare group", 30)});
+  table.push_back({std::string(1, kUnusedCode), pad("Nobody's group", 30)});
   if (!cats.open(dir / "CATS.DAT") || !cats.rewrite(table)) throw std::runtime_error(cats.error());
   std::fprintf(stderr, "generating %lld names into %s ...\n", (long long)n, dir.c_str());
   auto t0 = std::chrono::steady_clock::now();
@@ -267,7 +280,7 @@ void make_dir(const fs::path& dir, int64_t n) {
   }
   auto secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   std::fprintf(stderr, "generated in %.1f s\n", secs);
-  std::ofstream(dir / "COMPLETE") << "ok\n";
+  std::ofstream(dir / "COMPLETE") << kGeneration;
 }
 
 }  // namespace

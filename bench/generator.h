@@ -1,7 +1,7 @@
 // Realistic, varied names for benchmarks and large-file tests: titles, first and last names
 // drawn from lists with many duplicates (long runs of SMITH, thousands of SMITH JAMES), mixed
 // letter case, businesses with long names, some blank ZIPs and foreign countries, categories
-// from A to F, phones and notes. The same seed makes the same names.
+// from A to F (and kRareCode on one name in 1,000), phones and notes. The same seed makes the same names.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +11,10 @@
 
 namespace q::bench {
 
+// A code one name in 1,000 carries, and one in the category table that no name carries.
+constexpr char kRareCode = 'R';
+constexpr char kUnusedCode = 'Z';
+
 // The next name drawn from `state` (a splitmix64 state; generate_names seeds it).
 NameRec make_name(uint64_t& state);
 
@@ -19,7 +23,7 @@ NameRec make_name(uint64_t& state);
 void generate_names(NamesStore& store, int64_t n, uint32_t seed);
 
 // A complete data directory (NAMES.DAT with n generated names, CATS.DAT with the
-// categories A to F, SETUP.DAT) for benchmarks. Made once under /tmp/quillory-bench-<n>
+// categories A to F, kRareCode and kUnusedCode, SETUP.DAT) for benchmarks. Made once under /tmp/quillory-bench-<n>
 // (or $QUILLORY_BENCH_DIR/<n>) and reused while it holds exactly n names.
 const std::filesystem::path& bench_data_dir(int64_t n);
 

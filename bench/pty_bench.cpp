@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "generator.h"
+#include "platform/setup_file.h"
 #include "support/pty.h"
 
 namespace {
@@ -40,9 +41,13 @@ void settle(PtyProgram& p, const std::string& keys) {
   p.drain(300ms);
 }
 
+void wait_for_menu(PtyProgram& p) {
+  if (!p.wait_for("(Esc to Quit)")) throw std::runtime_error("no main menu: " + p.output());
+}
+
 // From the main menu into the browse.
 void open_browse(PtyProgram& p) {
-  if (!p.wait_for("(Esc to Quit)")) throw std::runtime_error("no main menu: " + p.output());
+  wait_for_menu(p);
   settle(p, "N\r");
 }
 
@@ -79,6 +84,56 @@ void run_pty(benchmark::State& st, const std::string& setup, const char* key) {
 void BM_Browse_DownAtPageEdge_Pty(benchmark::State& st) { run_pty(st, kEnd, kDown); }
 void BM_Browse_PgDn_Pty(benchmark::State& st) { run_pty(st, "", kPgDn); }
 void BM_Browse_PgUp_Pty(benchmark::State& st) { run_pty(st, kCtrlPgDn, kPgUp); }
+
+// The category views take their code from SETUP.DAT: set for the case, put back after.
+class ViewOf {
+ public:
+  ViewOf(const std::filesystem::path& dir, char code) {
+    if (!file_.open(dir / "SETUP.DAT") || !file_.read(saved_)) throw std::runtime_error(file_.error());
+    q::SetupRec set = saved_;
+    set.SET_CAT.assign(1, code);
+    if (!file_.write(set)) throw std::runtime_error(file_.error());
+  }
+  ~ViewOf() { file_.write(saved_); }
+
+ private:
+  q::SetupFile file_;
+  q::SetupRec saved_;
+};
+
+// PgDn through the view of a code: one name in six carries 'A', one in 1,000 the rare code
+// (at 10,000 names one page, so every PgDn there is at the end of the view).
+void category_pgdn(benchmark::State& st, char code) {
+  const auto& dir = q::bench::bench_data_dir(st.range(0));
+  ViewOf view(dir, code);
+  PtyProgram p(QUILLORY_BIN, dir);
+  wait_for_menu(p);
+  settle(p, "V\r");
+  for (auto _ : st)
+    st.SetIterationTime(std::chrono::duration<double>(answer_time(p, kPgDn)).count());
+  leave(p);
+}
+void BM_Browse_CategoryPgDn_Pty(benchmark::State& st) { category_pgdn(st, 'A'); }
+void BM_Browse_CategoryPgDnRare_Pty(benchmark::State& st) { category_pgdn(st, q::bench::kRareCode); }
+
+// From Enter on the main menu's "Views" to the view's first page (or, for a code nobody
+// carries, its add form) on the terminal; left with Esc, not timed.
+void open_view(benchmark::State& st, char code) {
+  const auto& dir = q::bench::bench_data_dir(st.range(0));
+  ViewOf view(dir, code);
+  PtyProgram p(QUILLORY_BIN, dir);
+  wait_for_menu(p);
+  settle(p, "V");
+  for (auto _ : st) {
+    st.SetIterationTime(std::chrono::duration<double>(answer_time(p, "\r")).count());
+    settle(p, "\x1b");
+  }
+  settle(p, "\x1b");
+  p.send("Y");
+  p.wait_exit();
+}
+void BM_Browse_CategoryOpenRare_Pty(benchmark::State& st) { open_view(st, q::bench::kRareCode); }
+void BM_Browse_CategoryOpenUnused_Pty(benchmark::State& st) { open_view(st, q::bench::kUnusedCode); }
 
 // The calls of a whole run (start, browse, `pages` PgDn, leave) as strace -c counts them.
 long syscalls(const std::filesystem::path& data, const std::filesystem::path& summary, int pages) {
@@ -117,6 +172,10 @@ void BM_Browse_PgDn_PtySyscalls(benchmark::State& st) {
 PTY_CASE(BM_Browse_DownAtPageEdge_Pty)->Iterations(200);
 PTY_CASE(BM_Browse_PgDn_Pty)->Iterations(200);
 PTY_CASE(BM_Browse_PgUp_Pty)->Iterations(200);
+PTY_CASE(BM_Browse_CategoryPgDn_Pty)->Iterations(200);
+PTY_CASE(BM_Browse_CategoryPgDnRare_Pty)->Iterations(50);
+PTY_CASE(BM_Browse_CategoryOpenRare_Pty)->Iterations(20);
+PTY_CASE(BM_Browse_CategoryOpenUnused_Pty)->Iterations(20);
 BENCHMARK(BM_Browse_PgDn_PtySyscalls)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -57,6 +57,14 @@ partners = [
     ("BM_ExportCommand", "BM_SqliteCsvInNameOrder", 1.2),
     ("BM_ExportCommand", "BM_PlainCExport", 1.1),
     ("BM_ImportVcard", "BM_Import", 1.5),
+    # The category views beside the list of all names ("as fast as").
+    ("BM_Browse_CategoryPgDn", "BM_Browse_PgDn", 1.0),
+    ("BM_Browse_CategoryPgDnRare", "BM_Browse_PgDn", 1.0),
+    ("BM_Browse_CategoryPgDn_Pty", "BM_Browse_PgDn_Pty", 1.0),
+    ("BM_Browse_CategoryPgDnRare_Pty", "BM_Browse_PgDn_Pty", 1.0),
+    ("BM_Browse_CategoryOpenRare", "BM_Browse_Open", 1.0),
+    ("BM_Browse_CategoryOpenCommon", "BM_Browse_Open", 1.0),
+    ("BM_Browse_CategoryOpenUnused", "BM_Browse_Open", 1.0),
 ]
 print()
 print("| job | partner | ratio (goal) |")
