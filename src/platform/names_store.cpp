@@ -25,7 +25,8 @@ constexpr int kSteps = 6;
 constexpr const char* kInCategory =
     "EXISTS (SELECT 1 FROM cat_id WHERE cat_id.code = ?3 AND cat_id.id = names.id)";
 
-std::string step_sql(Order o, Step s, bool full, bool in_category) {
+// `limited`: the first record only; else every record from there on, for a scan.
+std::string step_sql(Order o, Step s, bool full, bool in_category, bool limited = true) {
   const std::string k = key_column(o);
   std::string sql = "SELECT id, ";
   if (full) sql += name_columns() + ", ";
@@ -43,7 +44,7 @@ std::string step_sql(Order o, Step s, bool full, bool in_category) {
       break;
   }
   if (in_category) sql += std::string(" AND ") + kInCategory;
-  return sql + where + " LIMIT 1";
+  return sql + where + (limited ? " LIMIT 1" : "");
 }
 
 // A code carried by at most this many names is read as a list when a view opens (at 1,000,000
@@ -78,6 +79,17 @@ struct NamesStore::Impl : NamesTable {
   // [category][order][step], prepared when first used: full rows for reading, (id, key)
   // only for skip and the end tests.
   std::array<std::array<std::array<sql::Stmt, kSteps>, 2>, 2> full, keys;
+  // [order][step]: the forward steps without their limit, for scans.
+  std::array<std::array<sql::Stmt, kSteps>, 2> scans;
+
+  // Reading forwards through all names inside a read run (a print job, an export, a page of
+  // the browse), the step's statement is kept stepping from name to name rather than asked
+  // afresh for each: the rest of the boundary's equal-key run, then every higher key.
+  struct Scan {
+    sqlite3_stmt* st = nullptr;  // stepping, or none
+    Step step = Step::First;
+    int64_t at = 0;  // the record it gave last
+  } scan;
   // Where a step reads to: kept, so that reading a record allocates nothing.
   NameRec got;
   std::string got_key;
@@ -91,6 +103,9 @@ struct NamesStore::Impl : NamesTable {
   }
 
   void finalize() override {
+    end_scan();
+    for (auto& o : scans)
+      for (auto& st : o) st.reset();
     for (auto* set : {&full, &keys})
       for (auto& c : *set)
         for (auto& o : c)
@@ -131,6 +146,7 @@ struct NamesStore::Impl : NamesTable {
     const Pos start = fwd ? Pos::Top : Pos::Bottom;
     if (pos == stop) return false;
     if (way == Way::List) return list_step(fwd, pos == start, buf, out_id, out_key);
+    if (fwd && buf && way == Way::All && in_read_run()) return scan_step(*buf, out_id, out_key);
     const int key_col = buf ? int(kNameFields.size()) + 1 : 1;
     // SQLITE_ROW on a record, SQLITE_DONE at the end; anything else has set `error`.
     auto run = [&](Step s, bool bind_key, bool bind_id) -> int {
@@ -155,6 +171,44 @@ struct NamesStore::Impl : NamesTable {
     const int rc = run(fwd ? Step::NextEq : Step::PrevEq, true, true);
     if (rc != SQLITE_DONE) return rc == SQLITE_ROW;
     return run(fwd ? Step::NextGt : Step::PrevLt, true, false) == SQLITE_ROW;
+  }
+
+  void end_reads() override { end_scan(); }
+
+  void end_scan() {
+    if (scan.st) sqlite3_reset(scan.st);
+    scan.st = nullptr;
+  }
+
+  // The scan's statement for a step, bound to the boundary (copied: it moves as the scan goes).
+  bool start_scan(Step s) {
+    sql::Stmt& st = scans[int(order)][int(s)];
+    if (!st) st = sql::prepare(db(), step_sql(order, s, true, false, false));
+    if (!st) return fail(sqlite3_extended_errcode(db()));
+    if (s != Step::First) sqlite3_bind_text(st.get(), 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
+    if (s == Step::NextEq) sqlite3_bind_int64(st.get(), 2, id);
+    scan = {st.get(), s, 0};
+    return true;
+  }
+
+  bool scan_step(NameRec& buf, int64_t& out_id, std::string& out_key) {
+    if (!scan.st || pos != Pos::At || id != scan.at) {
+      end_scan();
+      if (!start_scan(pos == Pos::Top ? Step::First : Step::NextEq)) return false;
+    }
+    for (;;) {
+      const int rc = sqlite3_step(scan.st);
+      if (rc == SQLITE_ROW) {
+        out_id = scan.at = sqlite3_column_int64(scan.st, 0);
+        read_name(scan.st, 1, buf);
+        sql::read_bytes(scan.st, int(kNameFields.size()) + 1, out_key);
+        return true;
+      }
+      const Step done = scan.step;
+      end_scan();
+      if (rc != SQLITE_DONE) return fail(rc);
+      if (done != Step::NextEq || !start_scan(Step::NextGt)) return false;
+    }
   }
 
   // The same step through the category's list.

@@ -391,6 +391,7 @@ bool NamesTable::one_row_changed() {
 template <class Write>
 bool NamesTable::write_now(Write write) {
   if (!read_run_ || batch_) return write();
+  end_reads();
   read_run_->commit();
   const bool ok = write();
   read_run_->begin();
@@ -490,7 +491,10 @@ bool NamesTable::begin_batch() {
     return false;
   }
   if (!ready() || !writable()) return false;
-  if (read_run_) read_run_->commit();
+  if (read_run_) {
+    end_reads();
+    read_run_->commit();
+  }
   auto b = std::make_unique<Batch>(db());
   sql::exec(db(), kBatchCache);
   bool ok = b->txn.begin();
@@ -558,6 +562,7 @@ bool NamesTable::begin_read_run() {
 
 void NamesTable::end_read_run() {
   if (!read_run_) return;
+  end_reads();
   read_run_->commit();
   read_run_.reset();
 }

@@ -82,6 +82,7 @@ class NamesTable : public sql::StoreFile {
   // transaction ends before it and begins again after it.
   bool begin_read_run();
   void end_read_run();
+  bool in_read_run() const { return read_run_.has_value(); }
 
   // Told how far an upgrade of a file of the earlier layout has come, in percent.
   std::function<void(int percent)> upgrade_progress;
@@ -90,6 +91,8 @@ class NamesTable : public sql::StoreFile {
   bool upgrade(int32_t version) override;
   bool prepare() override;
   void finalize() override;
+  // Called before the read run's transaction ends: statements still stepping let go of it.
+  virtual void end_reads() {}
 
  private:
   class Upkeep;

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -264,7 +266,19 @@ TEST_F(NamesTest, NextPrevSkipAtBothEnds) {
   EXPECT_EQ(s.skip(0), 0);
 }
 
-TEST_F(NamesTest, LongRunOfEqualKeysBothWays) {
+// The moves, each alone and inside a read run, where forward reads keep one statement
+// stepping from name to name.
+class NamesMoves : public NamesTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  std::optional<q::NamesStore::ReadRun> run;
+  void SetUp() override {
+    NamesTest::SetUp();
+    if (GetParam()) run.emplace(s);
+  }
+};
+INSTANTIATE_TEST_SUITE_P(AloneAndInAReadRun, NamesMoves, ::testing::Bool());
+
+TEST_P(NamesMoves, LongRunOfEqualKeysBothWays) {
   const int kRun = 3000;
   {
     q::NamesStore::Batch b(s);
@@ -307,7 +321,7 @@ TEST_F(NamesTest, LongRunOfEqualKeysBothWays) {
   EXPECT_EQ(q::clip(r.NAM_CMTS), "1500");
 }
 
-TEST_F(NamesTest, AddPutDelWithKeyChanges) {
+TEST_P(NamesMoves, AddPutDelWithKeyChanges) {
   add(nm("ADAMS"));
   add(nm("BAKER"));
   add(nm("CLARK"));
