@@ -60,10 +60,10 @@ Stock label_stock(int format) {
 using Label = std::array<std::string, kLabelLines>;
 using Row = std::array<Label, 3>;
 
-Row blank_row() {
-  Label blank;
-  blank.fill(std::string(kLabelWidth, ' '));
-  return {blank, blank, blank};
+// Blanks every place of the row, keeping its strings (no allocation per row).
+void blank_row(Row& row) {
+  for (Label& label : row)
+    for (std::string& line : label) line.assign(kLabelWidth, ' ');
 }
 
 // The first label of a batch says what the batch is: title, category and date.
@@ -75,24 +75,23 @@ Label identification(Session& s) {
 }
 
 // The five printed lines of a row in the format's layout, then a blank line as wide as
-// the narrowest layout's.
-std::vector<std::string> row_lines(const Row& row, const Layout& layout) {
-  std::vector<std::string> lines;
-  lines.reserve(kLabelLines + 1);
+// the narrowest layout's, made in `lines` (kept from row to row).
+const std::vector<std::string>& row_lines(const Row& row, const Layout& layout, std::vector<std::string>& lines) {
+  lines.resize(kLabelLines + 1);
   for (size_t i = 0; i < kLabelLines; ++i) {
-    std::string line(layout.width, ' ');
+    std::string& line = lines[i];
+    line.assign(layout.width, ' ');
     for (int k = 0; k < layout.across; ++k)
       put(line, layout.cols[size_t(k)], row[size_t(k)][i]);
-    lines.push_back(std::move(line));
   }
-  lines.emplace_back(kLayouts[0].width, ' ');
+  lines[kLabelLines].assign(kLayouts[0].width, ' ');
   return lines;
 }
 
 // Fills the places of a fresh row from the left with the next labels, each the address
 // block of the name `take` left in the buffer; returns how many places were filled.
 int fill_row(Session& s, Row& row, int across, const std::function<bool()>& take) {
-  row = blank_row();
+  blank_row(row);
   int filled = 0;
   while (filled < across && take()) {
     FMT_LABL(s);
@@ -130,16 +129,18 @@ void print_labels(Session& s, bool batch, const std::function<bool()>& take) {
   const Layout& layout = layout_of(s.set.SET_LABL);
   PrintJob job(s, Framing::Label, kControlWidth, label_stock(s.set.SET_LABL));
   for (const std::string& code : label_start_codes(s.set)) job.control(code);
-  Row row = blank_row();
+  Row row;
+  blank_row(row);
+  std::vector<std::string> lines;
   if (batch && !layout.laser) {
     row[0] = identification(s);
-    job.block(row_lines(row, layout));
+    job.block(row_lines(row, layout, lines));
   }
   int sheet_rows = 0;
   while (!job.stopped()) {
     const int filled = fill_row(s, row, layout.across, take);
     if (filled == 0) break;
-    job.block(row_lines(row, layout));
+    job.block(row_lines(row, layout, lines));
     if (layout.laser) sheet_rows = (sheet_rows + 1) % kSheetRows;
     if (filled < layout.across) break;
   }

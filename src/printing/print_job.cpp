@@ -35,8 +35,7 @@ void append_text(std::string& out, std::string_view line) {
 // sent at its width) adds only its LF: with nothing to print on it the carriage needs no
 // return, so the CR of the line before it moves after it. A line followed by an empty line
 // is therefore followed by LF, LF, CR: "A", "", "B" prints A LF LF CR B LF CR CR.
-std::string list_frame(const std::vector<std::string>& lines) {
-  std::string out;
+void append_list_frame(std::string& out, const std::vector<std::string>& lines) {
   for (size_t i = 0; i < lines.size(); ++i) {
     append_text(out, lines[i]);
     out += kLf;
@@ -44,19 +43,16 @@ std::string list_frame(const std::vector<std::string>& lines) {
     if (!next_is_empty) out += kCr;
   }
   out += kCr;
-  return out;
 }
 
 // Label framing: the line feed comes before the text, LF, CR, text, CR.
-std::string label_frame(const std::vector<std::string>& lines) {
-  std::string out;
+void append_label_frame(std::string& out, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     out += kLf;
     out += kCr;
     append_text(out, line);
     out += kCr;
   }
-  return out;
 }
 
 // A code typed in setup for printer type 4; one left blank sends nothing at all.
@@ -203,7 +199,7 @@ void PrintJob::fault(const std::string& error) {
 void PrintJob::start_page() {
   ++s_.MEM_PAGENO;
   const std::vector<std::string> header = page_->header();
-  send(list_frame(header));
+  append_list_frame(buffer_, header);
   body_used_ = 0;
   s_.MEM_LINENO = int(header.size()) + 1;
 }
@@ -221,7 +217,9 @@ void PrintJob::block(const std::vector<std::string>& lines) {
     finish_page();
     start_page();
   }
-  send(framing_ == Framing::List ? list_frame(lines) : label_frame(lines));
+  // Framed straight into the output buffer: a block costs no string of its own.
+  (framing_ == Framing::List ? append_list_frame : append_label_frame)(buffer_, lines);
+  if (buffer_.size() >= kBufferBytes) flush();
   if (page_) {
     body_used_ += n;
     s_.MEM_LINENO += n;
