@@ -3,9 +3,14 @@
 namespace q {
 
 std::string pad(std::string_view s, size_t width) {
-  std::string r(s.substr(0, width));
-  r.resize(width, ' ');
+  std::string r;
+  pad_into(r, s, width);
   return r;
+}
+
+void pad_into(std::string& out, std::string_view s, size_t width) {
+  out.assign(s.substr(0, width));
+  out.resize(width, ' ');
 }
 
 std::string clip(std::string_view s) {

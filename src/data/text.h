@@ -8,6 +8,8 @@ namespace q {
 
 // Cut to width, or pad with spaces up to width.
 std::string pad(std::string_view s, size_t width);
+// The same written over `out`, whose room is kept: no allocation once it is large enough.
+void pad_into(std::string& out, std::string_view s, size_t width);
 // Without trailing spaces.
 std::string clip(std::string_view s);
 // The first n characters (fewer when s is shorter).

@@ -83,7 +83,12 @@ void BookPages::start_page() {
 
 void BookPages::compose_page(int page, int column) {
   std::vector<std::string>& lines = page_buffer_[size_t(column - 1)];
-  lines.clear();
+  // The lines are written over from page to page, keeping their strings.
+  size_t used = 0;
+  auto add = [&](std::string_view l) {
+    if (used == lines.size()) lines.emplace_back();
+    pad_into(lines[used++], l, size_t(text_width_));
+  };
   if (page >= 1 && page <= page_count() && find_page_start(page_starts_[size_t(page - 1)])) {
     lay_out();
     page_used_ = 0;
@@ -91,13 +96,14 @@ void BookPages::compose_page(int page, int column) {
     // The same layout and the same break test as the formatting pass, from the same first
     // name: the page gets exactly the entries that pass gave it.
     do {
-      for (const std::string& l : entry_) lines.push_back(pad(l, size_t(text_width_)));
+      for (const std::string& l : entry_) add(l);
       page_used_ += int(entry_.size());
       if (!names_.next()) break;
       lay_out();
     } while (!page_break());
   }
-  lines.resize(size_t(page_text_lines_), std::string(size_t(text_width_), ' '));
+  while (used < size_t(page_text_lines_)) add("");
+  lines.resize(used);
 }
 
 const std::string& BookPages::line(int column, int n) const {

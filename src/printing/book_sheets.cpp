@@ -138,6 +138,7 @@ class Sheets {
   const size_t print_width_;  // 80 or 132 columns
   const std::string cut_marks_;
   Layout layout_ = kLeftFront;
+  std::vector<std::string> line_{1};  // the block of print_line
 };
 
 Sheets::Sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& window)
@@ -196,17 +197,27 @@ bool Sheets::print_row(int left, int right) {
   return true;
 }
 
+// Made in the one line kept for it: millions of lines, none allocated.
 void Sheets::print_line(std::string_view left, std::string_view right, char mark) {
-  auto gap = [&](bool binding) {
-    return std::string(size_t(gutter_ + (binding ? binding_margin_ : 0)), ' ');
+  std::string& line = line_[0];
+  auto gap = [&](bool binding) { line.append(size_t(gutter_ + (binding ? binding_margin_ : 0)), ' '); };
+  auto text = [&](std::string_view t) {
+    const size_t width = size_t(text_width_);
+    line.append(t.substr(0, width));
+    line.append(width - std::min(width, t.size()), ' ');
   };
-  std::string line(size_t(left_margin_), ' ');
+  line.assign(size_t(left_margin_), ' ');
   line += mark;
-  line += gap(layout_.left_before) + pad(left, size_t(text_width_)) + gap(layout_.left_after);
+  gap(layout_.left_before);
+  text(left);
+  gap(layout_.left_after);
   line += mark;
-  line += gap(layout_.right_before) + pad(right, size_t(text_width_)) + gap(layout_.right_after);
+  gap(layout_.right_before);
+  text(right);
+  gap(layout_.right_after);
   line += mark;
-  job_.block({pad(line, print_width_)});
+  line.resize(print_width_, ' ');
+  job_.block(line_);
 }
 
 void Sheets::blank_lines() {

@@ -27,7 +27,10 @@ constexpr size_t kBufferBytes = 64 * 1024;
 // feed in an imported name or note must not change the printer's settings or eject a sheet
 // in mid-page. Every line of every job passes here; the job's own control strings do not.
 void append_text(std::string& out, std::string_view line) {
-  for (const char c : line) out += static_cast<unsigned char>(c) < 32 ? ' ' : c;
+  const size_t from = out.size();
+  out += line;
+  for (size_t i = from; i < out.size(); ++i)
+    if (static_cast<unsigned char>(out[i]) < 32) out[i] = ' ';
 }
 
 // List framing. Each line of a block is its text followed by LF and CR, and the block ends
