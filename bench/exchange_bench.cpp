@@ -2,7 +2,8 @@
 // the same run: for export and mail merge a plain C program reading the rows in name order and
 // writing EXPORT.FIL through stdio, and `sqlite3 -csv` of the same rows; for `quillory export`
 // the same two; for the import the shell's `.import` of the same file into a table with the
-// same two key indexes, and for the import of a vCard file the import of the same names in the
+// same two key indexes, and into the bare table with the indexes built after (also the
+// partner of the import into a file already holding the million names), and for the import of a vCard file the import of the same names in the
 // 15-field layout. Every case runs once per repetition; compare the medians, best with
 // --benchmark_enable_random_interleaving=true on a shared machine.
 #include <benchmark/benchmark.h>
@@ -229,26 +230,61 @@ void BM_ImportVcard(benchmark::State& st) {
 }
 
 // The shell's table: the 15 fields, with the two keys as expression indexes.
-constexpr const char* kShellSchema =
+constexpr const char* kShellTable =
     "CREATE TABLE t(title, frst, last, addr1, addr2, addr3, city, st, zip, hmph, wkph, ext,"
-    " saln, cats, cmts);"
+    " saln, cats, cmts);";
+constexpr const char* kShellIndexes =
     "CREATE INDEX t_name ON t(upper(substr(last, 1, 17)) || upper(substr(frst, 1, 5)));"
     "CREATE INDEX t_zip ON t(upper(zip) || upper(substr(last, 1, 17)) || upper(substr(frst, 1, 5)));";
 
+// A fresh shell database holding the table, and its indexes when asked.
+fs::path shell_db(bool with_indexes) {
+  fs::path db = work_dir() / "shell.db";
+  fs::remove(db);
+  sqlite3* h = nullptr;
+  const std::string schema = std::string(kShellTable) + (with_indexes ? kShellIndexes : "");
+  if (sqlite3_open(db.c_str(), &h) != SQLITE_OK ||
+      sqlite3_exec(h, schema.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw std::runtime_error("cannot make the shell's table");
+  sqlite3_close(h);
+  return db;
+}
+
+// The shell's .import into the table with both key indexes in place.
 void BM_SqliteImport(benchmark::State& st) {
   const fs::path file = import_file();
   for (auto _ : st) {
-    fs::path db = work_dir() / "shell.db";
-    fs::remove(db);
-    sqlite3* h = nullptr;
-    if (sqlite3_open(db.c_str(), &h) != SQLITE_OK ||
-        sqlite3_exec(h, kShellSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
-      throw std::runtime_error("cannot make the shell's table");
-    sqlite3_close(h);
+    const fs::path db = shell_db(true);
     double cpu = 0;
     measure(st, [&] {
       cpu = sqlite_shell({db.string(), ".import --csv " + file.string() + " t"}, "/dev/null");
     }, &cpu);
+  }
+}
+
+// The same rows loaded first, the two indexes built after: the import's partner.
+void BM_SqliteImportIndexesAfter(benchmark::State& st) {
+  const fs::path file = import_file();
+  for (auto _ : st) {
+    const fs::path db = shell_db(false);
+    double cpu = 0;
+    measure(st, [&] {
+      cpu = sqlite_shell({"-cmd", ".import --csv " + file.string() + " t", db.string(), kShellIndexes},
+                         "/dev/null");
+    }, &cpu);
+  }
+}
+
+// The import of the million names into a names file that already holds a million.
+void BM_ImportIntoAMillion(benchmark::State& st) {
+  import_file();
+  for (auto _ : st) {
+    fs::path d = fresh_data_dir();
+    fs::copy_file(q::bench::bench_data_dir(kNames) / "NAMES.DAT", d / "NAMES.DAT",
+                  fs::copy_options::overwrite_existing);
+    q::bench::BenchSession run(d, d);
+    measure(st, [&] { q::IMPORT(*run.s); });
+    expect_status(*run.s, "Import completed", st);
   }
 }
 
@@ -262,5 +298,7 @@ EXCHANGE_CASE(BM_MailMerge);
 EXCHANGE_CASE(BM_Import);
 EXCHANGE_CASE(BM_ImportVcard);
 EXCHANGE_CASE(BM_SqliteImport);
+EXCHANGE_CASE(BM_SqliteImportIndexesAfter);
+EXCHANGE_CASE(BM_ImportIntoAMillion);
 
 }  // namespace

@@ -139,6 +139,13 @@ int64_t page_size(sqlite3* db) {
   return size > 0 ? size : 1;
 }
 
+// Before SQLite's first use: without its memory statistics, for which every allocation
+// would take a lock shared by all connections. (Once SQLite is in use this changes nothing.)
+void configure_sqlite() {
+  static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)configured;
+}
+
 }  // namespace
 
 Db open_existing(const std::filesystem::path& file, std::span<const int32_t> versions,
@@ -164,6 +171,7 @@ Db open_existing(const std::filesystem::path& file, std::span<const int32_t> ver
     return nullptr;
   }
 
+  configure_sqlite();
   sqlite3* raw = nullptr;
   const int mode = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   int rc = sqlite3_open_v2(file.c_str(), &raw, mode | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -229,6 +237,7 @@ bool create_new(const std::filesystem::path& file, const char* schema, int32_t m
     std::filesystem::remove(file.string() + "-journal", ec);
     return false;
   };
+  configure_sqlite();
   sqlite3* raw = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
   Db db(raw);
