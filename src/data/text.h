@@ -12,6 +12,11 @@ std::string pad(std::string_view s, size_t width);
 void pad_into(std::string& out, std::string_view s, size_t width);
 // Without trailing spaces.
 std::string clip(std::string_view s);
+// The same, as a view of s.
+inline std::string_view clipped(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
 // The first n characters (fewer when s is shorter).
 std::string cut(std::string_view s, size_t n);
 // Which side of a centred text takes the odd spare column.

@@ -69,7 +69,7 @@ void NAM_LINE(Session& s) {
     line = clip(n.NAM_FRST) + " " + n.NAM_LAST;
   else
     line = couple_line(n);
-  s.MEM_NAMELINE = pad(line, kLineWidth);
+  pad_into(s.MEM_NAMELINE, line, kLineWidth);
 }
 
 std::string work_phone(const NameRec& n, std::string_view mark) {

@@ -14,19 +14,34 @@ namespace {
 
 constexpr size_t kWidth = 33;
 
-// City, state and ZIP on one line. The state is never clipped, so a blank state still takes
-// its two places; only a full city with a full ZIP gives up one blank to stay within 33.
-std::string city_line(const NameRec& n) {
-  if (blank(n.NAM_CITY)) return pad(n.NAM_ST + "  " + n.NAM_ZIP, kWidth);
-  const std::string city = clip(n.NAM_CITY);
-  const bool both_full = city.size() == n.NAM_CITY.size() && clip(n.NAM_ZIP).size() == n.NAM_ZIP.size();
-  return pad(city + ", " + n.NAM_ST + (both_full ? " " : "  ") + n.NAM_ZIP, kWidth);
+// City, state and ZIP on one line, written over `out`. The state is never clipped, so a blank
+// state still takes its two places; only a full city with a full ZIP gives up one blank to
+// stay within 33.
+void city_line(std::string& out, const NameRec& n) {
+  if (blank(n.NAM_CITY)) {
+    out.assign(n.NAM_ST);
+    out += "  ";
+  } else {
+    const std::string_view city = clipped(n.NAM_CITY);
+    const bool both_full = city.size() == n.NAM_CITY.size() && clipped(n.NAM_ZIP).size() == n.NAM_ZIP.size();
+    out.assign(city);
+    out += ", ";
+    out += n.NAM_ST;
+    out += both_full ? " " : "  ";
+  }
+  out += n.NAM_ZIP;
+  out.resize(kWidth, ' ');
 }
 
-// Lines 2 to 5 (indexes 1 to 4) close up under the name line, blanks collecting at the end.
+// Lines 2 to 5 (indexes 1 to 4) close up under the name line, blanks collecting at the end
+// (every blank line is 33 blanks, so their order does not matter).
 void squeeze(std::vector<std::string>& lines) {
-  std::stable_partition(lines.begin() + 1, lines.begin() + 5,
-                        [](const std::string& l) { return !blank(l); });
+  size_t to = 1;
+  for (size_t i = 1; i < 5; ++i) {
+    if (blank(lines[i])) continue;
+    if (i != to) std::swap(lines[i], lines[to]);
+    ++to;
+  }
 }
 
 }  // namespace
@@ -34,17 +49,18 @@ void squeeze(std::vector<std::string>& lines) {
 void FMT_LABL(Session& s) {
   NAM_LINE(s);
   const NameRec& n = s.nam;
+  // Written over the lines of the name before: no allocation per name.
   std::vector<std::string>& line = s.MEM_LINE;
-  line = {s.MEM_NAMELINE,     pad(n.NAM_ADDR1, kWidth), pad(n.NAM_ADDR2, kWidth),
-          pad(n.NAM_ADDR3, kWidth), city_line(n),       std::string(kWidth, ' ')};
+  line.resize(6);
+  line[0] = s.MEM_NAMELINE;
+  pad_into(line[1], n.NAM_ADDR1, kWidth);
+  pad_into(line[2], n.NAM_ADDR2, kWidth);
+  pad_into(line[3], n.NAM_ADDR3, kWidth);
+  city_line(line[4], n);
+  line[5].assign(kWidth, ' ');
   squeeze(line);
-  // A block of three lines or fewer starts one line down.
-  if (blank(line[2]) || blank(line[3])) {
-    line[3] = line[2];
-    line[2] = line[1];
-    line[1] = line[0];
-    line[0] = std::string(kWidth, ' ');
-  }
+  // A block of three lines or fewer starts one line down: the blank fourth line goes on top.
+  if (blank(line[2]) || blank(line[3])) std::rotate(line.begin(), line.begin() + 3, line.begin() + 4);
 }
 
 void ADDR_FMT(Session& s) {

@@ -25,10 +25,4 @@ inline std::string_view trim(std::string_view s) {
   return s;
 }
 
-// Without trailing blanks.
-inline std::string_view clipped(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace q
