@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "printing/layout.h"
 #include "printing/selection.h"
 
 namespace q {
@@ -64,8 +65,8 @@ class BookPages {
 
   void lay_out();
   void add_phones();
-  bool join_phone(std::string_view label, const std::string& phone);
-  std::string own_line(std::string_view label, const std::string& phone) const;
+  bool join_phone(std::string_view label, std::string_view phone);
+  void own_line(std::string_view label, std::string_view phone);
   bool page_break() const;
   void start_page();
   bool find_page_start(const PageStart& start);
@@ -81,11 +82,11 @@ class BookPages {
   char leader_;             // fills the gap before a phone joined to a line
   bool separate_entries_;   // each entry ends with a line of hyphens
 
-  std::vector<std::string> entry_;  // the current entry's lines, up to 12
+  KeptLines entry_;                 // the current entry's lines, up to 12
   int page_used_ = 0;               // text lines of the current page already filled
   char page_letter_ = ' ';          // first letter of the page's first last name
   std::vector<PageStart> page_starts_;
-  std::array<std::vector<std::string>, 2> page_buffer_;
+  std::array<KeptLines, 2> page_buffer_;
 };
 
 }  // namespace q

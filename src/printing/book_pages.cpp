@@ -82,13 +82,9 @@ void BookPages::start_page() {
 }
 
 void BookPages::compose_page(int page, int column) {
-  std::vector<std::string>& lines = page_buffer_[size_t(column - 1)];
-  // The lines are written over from page to page, keeping their strings.
-  size_t used = 0;
-  auto add = [&](std::string_view l) {
-    if (used == lines.size()) lines.emplace_back();
-    pad_into(lines[used++], l, size_t(text_width_));
-  };
+  KeptLines& lines = page_buffer_[size_t(column - 1)];
+  lines.clear();
+  auto add = [&](std::string_view l) { lines.push_back(l).resize(size_t(text_width_), ' '); };
   if (page >= 1 && page <= page_count() && find_page_start(page_starts_[size_t(page - 1)])) {
     lay_out();
     page_used_ = 0;
@@ -102,8 +98,8 @@ void BookPages::compose_page(int page, int column) {
       lay_out();
     } while (!page_break());
   }
-  while (used < size_t(page_text_lines_)) add("");
-  lines.resize(used);
+  while (lines.size() < size_t(page_text_lines_)) add("");
+  lines.truncate(size_t(page_text_lines_));
 }
 
 const std::string& BookPages::line(int column, int n) const {
@@ -130,10 +126,15 @@ void BookPages::lay_out() {
     entry_.push_back(l);
     if (!with_address_) break;
   }
-  if (with_notes_)
-    for (const std::string& piece : note_pieces(s_.nam, kNotePiece)) entry_.push_back(" " + piece);
+  if (with_notes_) {
+    const std::string_view notes = s_.nam.NAM_CMTS;
+    for (size_t at = 0; at < notes.size(); at += kNotePiece) {
+      const std::string_view piece = notes.substr(at, kNotePiece);
+      if (!blank(piece)) entry_.push_back(" ") += piece;
+    }
+  }
   if (with_phones_) add_phones();
-  if (separate_entries_) entry_.push_back(std::string(size_t(text_width_), '-'));
+  if (separate_entries_) entry_.push_back("").assign(size_t(text_width_), '-');
 }
 
 // Each phone joins the first line with room for it; the work phone is tried from the first
@@ -141,30 +142,36 @@ void BookPages::lay_out() {
 // nowhere get a line of its own.
 void BookPages::add_phones() {
   const NameRec& n = s_.nam;
-  const std::string home = clip(n.NAM_HMPH);
+  const std::string_view home = clipped(n.NAM_HMPH);
   const std::string work = work_phone(n, " x");
   const bool home_joined = blank(n.NAM_HMPH) || join_phone(" (H) ", home);
   const bool work_joined = blank(n.NAM_WKPH) || join_phone(" (W) ", work);
-  if (!home_joined) entry_.push_back(own_line(" (H) ", home));
-  if (!work_joined) entry_.push_back(own_line(" (W) ", work));
+  if (!home_joined) own_line(" (H) ", home);
+  if (!work_joined) own_line(" (W) ", work);
 }
 
 // The phone ends exactly at the text width, the gap before it filled with the leader.
-bool BookPages::join_phone(std::string_view label, const std::string& phone) {
+bool BookPages::join_phone(std::string_view label, std::string_view phone) {
   for (std::string& line : entry_) {
-    const std::string text = clip(line);
-    const int need = int(text.size() + label.size() + phone.size());
-    if (need > text_width_) continue;
-    line = text + std::string(size_t(text_width_ - need), leader_) + std::string(label) + phone;
+    const size_t text = clipped(line).size();
+    const size_t need = text + label.size() + phone.size();
+    if (need > size_t(text_width_)) continue;
+    line.resize(text);
+    line.append(size_t(text_width_) - need, leader_);
+    line += label;
+    line += phone;
     return true;
   }
   return false;
 }
 
 // A phone on a line of its own is right-aligned with blanks, never with the leader.
-std::string BookPages::own_line(std::string_view label, const std::string& phone) const {
-  const int need = int(label.size() + phone.size());
-  return std::string(size_t(std::max(0, text_width_ - need)), ' ') + std::string(label) + phone;
+void BookPages::own_line(std::string_view label, std::string_view phone) {
+  const size_t need = label.size() + phone.size();
+  std::string& line = entry_.push_back("");
+  line.append(size_t(text_width_) - std::min(need, size_t(text_width_)), ' ');
+  line += label;
+  line += phone;
 }
 
 // Whether the current entry opens a new page. An entry is never split; without separator

@@ -1,6 +1,7 @@
 // What every printed layout shares in building its lines: reports, labels, envelopes and
 // cards.
 #pragma once
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,29 @@ void put_labelled(std::string& line, size_t label_column, std::string_view label
 // its order: halves of 64 (the two lines they were typed as) on the reports, pieces of 32 on
 // the large rolodex cards and the address book pages.
 std::vector<std::string> note_pieces(const NameRec& n, size_t width);
+// Lines made again and again (a book entry, a book page): clear() keeps every string's room,
+// so that once the lines have grown, making them allocates nothing.
+class KeptLines {
+ public:
+  void clear() { size_ = 0; }
+  // A new last line holding `text`.
+  std::string& push_back(std::string_view text) {
+    if (size_ == lines_.size()) lines_.emplace_back();
+    return lines_[size_++].assign(text);
+  }
+  void truncate(size_t n) { size_ = std::min(size_, n); }
+  size_t size() const { return size_; }
+  const std::string& operator[](size_t i) const { return lines_[i]; }
+  std::string* begin() { return lines_.data(); }
+  std::string* end() { return lines_.data() + size_; }
+  const std::string* begin() const { return lines_.data(); }
+  const std::string* end() const { return lines_.data() + size_; }
+
+ private:
+  std::vector<std::string> lines_;
+  size_t size_ = 0;
+};
+
 // Lines 1 to 5 of an address block (MEM_LINE), one under another from line `first` of
 // `lines`, at `column`.
 void put_address(std::vector<std::string>& lines, size_t first, size_t column,
