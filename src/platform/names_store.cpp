@@ -90,8 +90,8 @@ struct NamesStore::Impl : NamesTable {
     Step step = Step::First;
     int64_t at = 0;  // the record it gave last
   } scan;
-  // Where a step reads to: kept, so that reading a record allocates nothing.
-  NameRec got;
+  // Where a step reads its key to: kept, so that reading a record allocates nothing. (The
+  // record goes straight into the caller's buffer, whose strings are reused the same way.)
   std::string got_key;
 
   bool prepare() override {
@@ -242,10 +242,10 @@ struct NamesStore::Impl : NamesTable {
     last = rid;
   }
 
+  // A step reads into buf only when it finds a record: at the end buf keeps what it held.
   bool move(bool fwd, NameRec& buf) {
     int64_t rid = 0;
-    if (!step(fwd, &got, rid, got_key)) return false;
-    std::swap(buf, got);
+    if (!step(fwd, &buf, rid, got_key)) return false;
     stand(rid, got_key);
     return true;
   }
@@ -331,8 +331,7 @@ int64_t NamesStore::pointer() const { return d_->last; }
 bool NamesStore::get(int64_t ptr, NameRec& buf) {
   Impl& d = *d_;
   d.error.clear();
-  if (!d.ready() || !d.select(ptr, d.order, d.got, d.got_key)) return false;
-  std::swap(buf, d.got);
+  if (!d.ready() || !d.select(ptr, d.order, buf, d.got_key)) return false;
   d.stand(ptr, d.got_key);
   return true;
 }

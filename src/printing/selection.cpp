@@ -13,6 +13,12 @@ Selection::Selection(Session& s, Order order) : s_(s), run_(s.names) {
 }
 
 bool Selection::next() {
+  // With every name selected a name read is a name taken: straight into the name buffer.
+  if (s_.set.SET_CAT[0] == ' ') {
+    if (!s_.names.next(s_.nam)) return false;
+    pointer_ = s_.names.pointer();
+    return true;
+  }
   while (s_.names.next(read_)) {
     if (!in_category(read_, s_.set.SET_CAT[0])) continue;
     s_.nam = read_;
