@@ -1,7 +1,8 @@
 // Mailing labels, format 7, for 1,000,000 names printed to a file, beside merely reading the
 // same names in key order from the store as the job reads them, in the same run: formatting must not dominate, so
 // the labels should stay within 2 x the read. The same job on the PDF printer should stay
-// within 2 x the job to a file. Compare the medians.
+// within 2 x the job to a file. Envelopes and the small index cards of every name to a file,
+// as labels are (each within 1.3 x the export of the same names). Compare the medians.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -25,7 +26,9 @@
 #include "platform/names_store.h"
 #include "platform/screen.h"
 #include "platform/setup_file.h"
+#include "printing/envelope.h"
 #include "printing/labels.h"
+#include "printing/rolodex.h"
 #include "printing/selection.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +101,29 @@ void BM_LabelsFormat7ToPdf(benchmark::State& st) {
   fs::remove(kPdfOutput, ec);
 }
 
+// A job of every name to the LaserJet-type file, with its output's size as a check.
+template <class Job>
+void every_name_to_a_file(benchmark::State& st, Job job) {
+  Run run;
+  q::Session& s = *run.s;
+  set_up_labels(s, 2, kOutput);
+  for (auto _ : st) {
+    st.SetIterationTime(seconds([&] { job(s); }));
+    std::error_code ec;
+    if (fs::file_size(kOutput, ec) < uintmax_t(kNames)) st.SkipWithError("the job printed too little");
+  }
+  std::error_code ec;
+  fs::remove(kOutput, ec);
+}
+
+void BM_EnvelopesToFile(benchmark::State& st) { every_name_to_a_file(st, [](q::Session& s) { q::ENVELOPE(s); }); }
+void BM_CardsToFile(benchmark::State& st) {
+  every_name_to_a_file(st, [](q::Session& s) {
+    s.MEM_BROWSE = 1;  // the small card
+    q::ROLODEX(s);
+  });
+}
+
 // The names the job prints, read as the job reads them, and nothing done with them.
 void BM_ReadNamesInNameOrder(benchmark::State& st) {
   Run run;
@@ -117,5 +143,7 @@ void BM_ReadNamesInNameOrder(benchmark::State& st) {
 LABELS_CASE(BM_ReadNamesInNameOrder);
 LABELS_CASE(BM_LabelsFormat7ToFile);
 LABELS_CASE(BM_LabelsFormat7ToPdf);
+LABELS_CASE(BM_EnvelopesToFile);
+LABELS_CASE(BM_CardsToFile);
 
 }  // namespace
