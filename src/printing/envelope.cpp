@@ -46,26 +46,28 @@ Placement placement(const SetupRec& set, bool custom_labels) {
   return {.return_address = true, .between = top, .after = height - top - 10};
 }
 
-void add_blank_lines(std::vector<std::string>& lines, int n) {
-  lines.insert(lines.end(), size_t(std::max(n, 0)), std::string(kLineWidth, ' '));
+void add_blank_lines(KeptLines& lines, int n) {
+  for (int i = 0; i < n; ++i) lines.push_back("").assign(kLineWidth, ' ');
 }
 
 // The return address, or five blank lines in its place when it is not to be printed.
-void add_return_address(std::vector<std::string>& lines, const SetupRec& set) {
+void add_return_address(KeptLines& lines, const SetupRec& set) {
   const bool printed = set.SET_RTAD == "Y";
   for (const std::string& text : set.SET_RTLINE) {
-    lines.emplace_back(kLineWidth, ' ');
-    if (printed) put(lines.back(), set.SET_RTIND, text);
+    std::string& line = lines.push_back("");
+    line.assign(kLineWidth, ' ');
+    if (printed) put(line, set.SET_RTIND, text);
   }
 }
 
 // The address block of the name in the buffer, indented SET_MARG.
-void add_address(std::vector<std::string>& lines, Session& s) {
+void add_address(KeptLines& lines, Session& s) {
   FMT_LABL(s);
   const size_t width = s.set.SET_MARG > kWideIndent ? kWideLineWidth : kLineWidth;
   for (size_t i = 0; i < kBlockLines; ++i) {
-    lines.emplace_back(width, ' ');
-    put(lines.back(), s.set.SET_MARG, s.MEM_LINE[i]);
+    std::string& line = lines.push_back("");
+    line.assign(width, ' ');
+    put(line, s.set.SET_MARG, s.MEM_LINE[i]);
   }
 }
 
@@ -77,14 +79,15 @@ Stock piece_stock(const SetupRec& set, const Placement& p, bool custom_labels) {
   return envelope_stock(set.SET_HGHT, p.before, widest);
 }
 
-void print_piece(PrintJob& job, Session& s, const Placement& p) {
-  std::vector<std::string> lines;
+// `lines` is kept from piece to piece: its strings are written over.
+void print_piece(PrintJob& job, Session& s, const Placement& p, KeptLines& lines) {
+  lines.clear();
   add_blank_lines(lines, p.before);
   if (p.return_address) add_return_address(lines, s.set);
   add_blank_lines(lines, p.between);
   add_address(lines, s);
   add_blank_lines(lines, p.after);
-  job.block(lines);
+  job.block(lines.lines());
   if (p.eject) job.form_feed();
 }
 
@@ -97,11 +100,12 @@ void ENVELOPE(Session& s) {
   PrintJob job(s, Framing::Label, kControlWidth, piece_stock(s.set, p, custom_labels));
   if (!custom_labels)
     for (const std::string& code : envelope_start_codes(s.set)) job.control(code);
+  KeptLines lines;
   if (s.MEM_PRTMODE == 1) {
-    if (!job.stopped()) print_piece(job, s, p);
+    if (!job.stopped()) print_piece(job, s, p, lines);
   } else {
     Selection names(s, label_order(s.set));
-    while (names.next() && !job.stopped()) print_piece(job, s, p);
+    while (names.next() && !job.stopped()) print_piece(job, s, p, lines);
   }
   for (const std::string& code : envelope_end_codes(s.set)) job.control(code);
   job.close();

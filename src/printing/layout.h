@@ -2,6 +2,7 @@
 // cards.
 #pragma once
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,7 @@ class KeptLines {
   std::string* end() { return lines_.data() + size_; }
   const std::string* begin() const { return lines_.data(); }
   const std::string* end() const { return lines_.data() + size_; }
+  std::span<const std::string> lines() const { return {lines_.data(), size_}; }
 
  private:
   std::vector<std::string> lines_;

@@ -121,7 +121,7 @@ void PH_LIST(Session& s) {
                               {.date = 4, .title = 27, .page = 71, .category = 4,
                                .heading = "Home            Work", .heading_column = 45,
                                .blank_after_title = true}));
-  job.block({});  // a lone CR before the first entry
+  job.block(std::vector<std::string>{});  // a lone CR before the first entry
   while (names.next() && !job.stopped()) job.block({phones_row(s)});
   job.close();
 }

@@ -1,6 +1,8 @@
 #include "printing/print_job.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "data/session.h"
 #include "data/text.h"
@@ -29,8 +31,19 @@ constexpr size_t kBufferBytes = 64 * 1024;
 void append_text(std::string& out, std::string_view line) {
   const size_t from = out.size();
   out += line;
-  for (size_t i = from; i < out.size(); ++i)
-    if (static_cast<unsigned char>(out[i]) < 32) out[i] = ' ';
+  char* text = out.data() + from;
+  auto blank_control = [](char& c) {
+    if (static_cast<unsigned char>(c) < 32) c = ' ';
+  };
+  // Eight bytes at a time: a word with no byte below 32 (the usual case) needs nothing.
+  size_t i = 0;
+  for (; i + 8 <= line.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text + i, 8);
+    if (((w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull) == 0) continue;
+    for (size_t k = i; k < i + 8; ++k) blank_control(text[k]);
+  }
+  for (; i < line.size(); ++i) blank_control(text[i]);
 }
 
 // List framing. Each line of a block is its text followed by LF and CR, and the block ends
@@ -38,7 +51,7 @@ void append_text(std::string& out, std::string_view line) {
 // sent at its width) adds only its LF: with nothing to print on it the carriage needs no
 // return, so the CR of the line before it moves after it. A line followed by an empty line
 // is therefore followed by LF, LF, CR: "A", "", "B" prints A LF LF CR B LF CR CR.
-void append_list_frame(std::string& out, const std::vector<std::string>& lines) {
+void append_list_frame(std::string& out, std::span<const std::string> lines) {
   for (size_t i = 0; i < lines.size(); ++i) {
     append_text(out, lines[i]);
     out += kLf;
@@ -49,10 +62,10 @@ void append_list_frame(std::string& out, const std::vector<std::string>& lines) 
 }
 
 // Label framing: the line feed comes before the text, LF, CR, text, CR.
-void append_label_frame(std::string& out, const std::vector<std::string>& lines) {
+void append_label_frame(std::string& out, std::span<const std::string> lines) {
+  static constexpr char kLfCr[] = {kLf, kCr};
   for (const std::string& line : lines) {
-    out += kLf;
-    out += kCr;
+    out.append(kLfCr, 2);
     append_text(out, line);
     out += kCr;
   }
@@ -213,7 +226,7 @@ void PrintJob::finish_page() {
   send(std::string(1, kCr) + std::string(size_t(free_lines), kLf) + kFooter);
 }
 
-void PrintJob::block(const std::vector<std::string>& lines) {
+void PrintJob::block(std::span<const std::string> lines) {
   const int n = int(lines.size());
   // A block taller than a whole page can't be kept whole anyway: it stays on a fresh page.
   if (page_ && body_used_ > 0 && body_used_ + n > page_->body_lines) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,8 @@ class PrintJob {
 
   // A block of lines, each already at its full width. In a list report a block that would
   // overrun the page body goes whole onto the next page.
-  void block(const std::vector<std::string>& lines);
+  void block(std::span<const std::string> lines);
+  void block(const std::vector<std::string>& lines) { block(std::span<const std::string>(lines)); }
   // A control string: blank-padded to the control width, then CR.
   void control(std::string_view code);
   // The form-feed block that ejects a sheet or an envelope: FF, CR, CR.

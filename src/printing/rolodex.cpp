@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/session.h"
 #include "data/text.h"
@@ -41,16 +42,17 @@ std::string home_text(const NameRec& n) {
   return "(H) " + n.NAM_HMPH;
 }
 
-// One card being printed: each line is a block of its own, and the card counts them so
-// that it can be completed to its full length.
+// The cards being printed: each line is a block of its own (made in the one line kept for
+// it), and each card counts them so that it can be completed to its full length.
 class CardLines {
  public:
   explicit CardLines(PrintJob& job) : job_(job) {}
+  void start_card() { used_ = 0; }
   void line(std::string_view text, size_t width = kLineWidth) { indented(0, text, width); }
   void indented(size_t indent, std::string_view text, size_t width = kLineWidth) {
-    std::string printed(width, ' ');
-    put(printed, indent, text);
-    job_.block({printed});
+    printed_[0].assign(width, ' ');
+    put(printed_[0], indent, text);
+    job_.block(printed_);
     ++used_;
   }
   void fill_to(int lines) {
@@ -59,12 +61,13 @@ class CardLines {
 
  private:
   PrintJob& job_;
+  std::vector<std::string> printed_{1};
   int used_ = 0;
 };
 
-void print_card(PrintJob& job, Session& s, const Card& card) {
+void print_card(CardLines& out, Session& s, const Card& card) {
   const NameRec& n = s.nam;
-  CardLines out(job);
+  out.start_card();
   out.line("");
   FMT_LABL(s);
   for (size_t i = 0; i < 5; ++i)
@@ -91,7 +94,8 @@ void ROLODEX(Session& s) {
   s.MEM_NAMESTYLE = 20;
   Selection names(s, Order::Name);
   PrintJob job(s, Framing::List, kNoControlStrings, card_stock(card.large));
-  while (names.next() && !job.stopped()) print_card(job, s, card);
+  CardLines out(job);
+  while (names.next() && !job.stopped()) print_card(out, s, card);
   job.close();
 }
 

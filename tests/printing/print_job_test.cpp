@@ -84,7 +84,11 @@ TEST(PrintJob, BlocksAndControlStringsReachAFileByteForByte) {
        "AB \n\rC\n\r\r"},
       {"list empty lines", Framing::List, [](PrintJob& j) { j.block({"A", "", "B", ""}); },
        "A\n\n\rB\n\n\r\r"},
-      {"a block of no lines", Framing::List, [](PrintJob& j) { j.block({}); }, "\r"},
+      {"a block of no lines", Framing::List, [](PrintJob& j) { j.block(std::vector<std::string>{}); }, "\r"},
+      // Wherever it stands in a line, a byte below 32 prints as a blank; 32 and up print.
+      {"control bytes in a line", Framing::List,
+       [](PrintJob& j) { j.block({"\x01" "BCDEFG" "\x1f" "\x80\xff" " XYZ" "\x1b" "0123456789" "\x0c"}); },
+       " BCDEFG " "\x80\xff" " XYZ " "0123456789 \n\r\r"},
       {"label lines", Framing::Label, [](PrintJob& j) { j.block({"AB", "", "C"}); },
        "\n\rAB\r\n\r\r\n\rC\r"},
       {"control string", Framing::Label, [](PrintJob& j) { j.control("\x1b&l1O"); },
