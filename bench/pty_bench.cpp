@@ -102,7 +102,8 @@ class ViewOf {
 };
 
 // PgDn through the view of a code: one name in six carries 'A', one in 1,000 the rare code
-// (at 10,000 names one page, so every PgDn there is at the end of the view).
+// (timed at 1,000,000 names only: 10,000 names give it one page, where PgDn changes nothing
+// on the screen).
 void category_pgdn(benchmark::State& st, char code) {
   const auto& dir = q::bench::bench_data_dir(st.range(0));
   ViewOf view(dir, code);
@@ -172,8 +173,9 @@ void BM_Browse_PgDn_PtySyscalls(benchmark::State& st) {
 PTY_CASE(BM_Browse_DownAtPageEdge_Pty)->Iterations(200);
 PTY_CASE(BM_Browse_PgDn_Pty)->Iterations(200);
 PTY_CASE(BM_Browse_PgUp_Pty)->Iterations(200);
-PTY_CASE(BM_Browse_CategoryPgDn_Pty)->Iterations(200);
-PTY_CASE(BM_Browse_CategoryPgDnRare_Pty)->Iterations(50);
+PTY_CASE(BM_Browse_CategoryPgDn_Pty)->Iterations(100);  // fewer than the pages of 10,000 names
+BENCHMARK(BM_Browse_CategoryPgDnRare_Pty)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()
+    ->Repetitions(3)->ReportAggregatesOnly(true)->Iterations(50);
 PTY_CASE(BM_Browse_CategoryOpenRare_Pty)->Iterations(20);
 PTY_CASE(BM_Browse_CategoryOpenUnused_Pty)->Iterations(20);
 BENCHMARK(BM_Browse_PgDn_PtySyscalls)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

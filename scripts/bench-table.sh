@@ -47,7 +47,7 @@ if calls:
         c = calls[k]
         print(f"| {k:<{w}} | {cnt(c.get('10000')):>12} | {cnt(c.get('1000000')):>15} |")
 for b in data["benchmarks"]:
-    if "syscalls_per_PgDn" in b:
+    if "syscalls_per_PgDn" in b and b.get("aggregate_name", "median") == "median":
         print(f"\nSystem calls per PgDn in the browse, real program, 1,000,000 names (strace -c): "
               f"{b['syscalls_per_PgDn']:.0f}")
 # Each job beside its partner in the same run, at 1,000,000 names, with the ratio it must keep.
