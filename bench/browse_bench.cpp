@@ -227,7 +227,7 @@ void BM_Browse_CtrlPgDnThenCtrlPgUp(benchmark::State& st) {
 void BM_Browse_FindAndEnter(benchmark::State& st) { run_browse(st, 1, {}, finds()); }
 void BM_Browse_F8(benchmark::State& st) { run_browse(st, 1, {}, each(K::F8)); }
 // Category mode may read past names of other categories; category A holds about one name
-// in six of the generated file.
+// in four of the generated file.
 void BM_Browse_CategoryPgDn(benchmark::State& st) { run_browse(st, 2, {}, each(K::PgDn)); }
 // A code on one name in 1,000 (10 names of 10,000: one page, so there every PgDn is at the
 // end of the view), and the view opening for it and for a code nobody carries.

@@ -101,7 +101,7 @@ class ViewOf {
   q::SetupRec saved_;
 };
 
-// PgDn through the view of a code: one name in six carries 'A', one in 1,000 the rare code
+// PgDn through the view of a code: about one name in four carries 'A', one in 1,000 the rare code
 // (timed at 1,000,000 names only: 10,000 names give it one page, where PgDn changes nothing
 // on the screen).
 void category_pgdn(benchmark::State& st, char code) {
