@@ -390,8 +390,8 @@ bool NamesTable::one_row_changed() {
 // transaction ends before the write and begins again after it.
 template <class Write>
 bool NamesTable::write_now(Write write) {
+  end_reads();  // no statement steps on across a change, in a batch either
   if (!read_run_ || batch_) return write();
-  end_reads();
   read_run_->commit();
   const bool ok = write();
   read_run_->begin();
