@@ -101,14 +101,22 @@ class ViewOf {
   q::SetupRec saved_;
 };
 
+// The real program at its main menu over the case's cached files, its view set to a code.
+struct ViewingProgram {
+  ViewingProgram(benchmark::State& st, char code)
+      : view(q::bench::bench_data_dir(st.range(0)), code), p(QUILLORY_BIN, q::bench::bench_data_dir(st.range(0))) {
+    wait_for_menu(p);
+  }
+  ViewOf view;  // first: SETUP.DAT is set before the program starts and put back after it ends
+  PtyProgram p;
+};
+
 // PgDn through the view of a code: about one name in four carries 'A', one in 1,000 the rare code
 // (timed at 1,000,000 names only: 10,000 names give it one page, where PgDn changes nothing
 // on the screen).
 void category_pgdn(benchmark::State& st, char code) {
-  const auto& dir = q::bench::bench_data_dir(st.range(0));
-  ViewOf view(dir, code);
-  PtyProgram p(QUILLORY_BIN, dir);
-  wait_for_menu(p);
+  ViewingProgram run(st, code);
+  PtyProgram& p = run.p;
   settle(p, "V\r");
   for (auto _ : st)
     st.SetIterationTime(std::chrono::duration<double>(answer_time(p, kPgDn)).count());
@@ -120,10 +128,8 @@ void BM_Browse_CategoryPgDnRare_Pty(benchmark::State& st) { category_pgdn(st, q:
 // From Enter on the main menu's "Views" to the view's first page (or, for a code nobody
 // carries, its add form) on the terminal; left with Esc, not timed.
 void open_view(benchmark::State& st, char code) {
-  const auto& dir = q::bench::bench_data_dir(st.range(0));
-  ViewOf view(dir, code);
-  PtyProgram p(QUILLORY_BIN, dir);
-  wait_for_menu(p);
+  ViewingProgram run(st, code);
+  PtyProgram& p = run.p;
   settle(p, "V");
   for (auto _ : st) {
     st.SetIterationTime(std::chrono::duration<double>(answer_time(p, "\r")).count());
