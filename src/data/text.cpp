@@ -13,11 +13,7 @@ void pad_into(std::string& out, std::string_view s, size_t width) {
   out.resize(width, ' ');
 }
 
-std::string clip(std::string_view s) {
-  size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  return std::string(s.substr(0, n));
-}
+std::string clip(std::string_view s) { return std::string(clipped(s)); }
 
 std::string cut(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
 

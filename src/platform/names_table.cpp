@@ -110,9 +110,7 @@ constexpr int kSelectKeyColumn = int(kNameFields.size()) + 1;
 
 // What a row holds of a text field: the field cut to its width, without trailing blanks.
 std::string_view stored_text(const std::string& s, const NameField& f) {
-  std::string_view v(s.data(), std::min(s.size(), f.width));
-  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-  return v;
+  return clipped(std::string_view(s).substr(0, f.width));
 }
 
 // Binds the record's fields from ?first on, without copying them (the record outlives the
@@ -133,10 +131,7 @@ int write_name(sqlite3_stmt* st, const NameRec& r, int first) {
 // Appends a key part as the file computes it: the first n bytes of a field, without trailing
 // blanks, upper-cased (a-z only).
 void append_key_part(std::string& out, std::string_view field, size_t n) {
-  field = field.substr(0, n);
-  size_t end = field.size();
-  while (end > 0 && field[end - 1] == ' ') --end;
-  for (size_t i = 0; i < end; ++i) out += upper(field[i]);
+  for (char c : clipped(field.substr(0, n))) out += upper(c);
 }
 
 constexpr const char* kBatchCache = "PRAGMA cache_size=-262144";  // 256 MiB for an import

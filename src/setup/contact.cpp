@@ -270,8 +270,7 @@ bool split_extension(std::string_view text, std::string& number, std::string& ex
   while (digits < t.size() && t[t.size() - 1 - digits] >= '0' && t[t.size() - 1 - digits] <= '9')
     ++digits;
   if (digits == 0 || digits > 4) return false;
-  std::string_view before = t.substr(0, t.size() - digits);
-  while (!before.empty() && before.back() == ' ') before.remove_suffix(1);
+  const std::string_view before = clipped(t.substr(0, t.size() - digits));
   size_t marker = 0;
   for (std::string_view m : {"ext.", "ext", "x"}) {
     if (before.size() >= m.size() && same_letters(before.substr(before.size() - m.size()), m)) {
