@@ -126,13 +126,8 @@ void BookPages::lay_out() {
     entry_.push_back(l);
     if (!with_address_) break;
   }
-  if (with_notes_) {
-    const std::string_view notes = s_.nam.NAM_CMTS;
-    for (size_t at = 0; at < notes.size(); at += kNotePiece) {
-      const std::string_view piece = notes.substr(at, kNotePiece);
-      if (!blank(piece)) entry_.push_back(" ") += piece;
-    }
-  }
+  if (with_notes_)
+    each_note_piece(s_.nam.NAM_CMTS, kNotePiece, [&](std::string_view piece) { entry_.push_back(" ") += piece; });
   if (with_phones_) add_phones();
   if (separate_entries_) entry_.push_back("").assign(size_t(text_width_), '-');
 }

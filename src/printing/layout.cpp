@@ -35,10 +35,7 @@ void put_labelled(std::string& line, size_t label_column, std::string_view label
 
 std::vector<std::string> note_pieces(const NameRec& n, size_t width) {
   std::vector<std::string> pieces;
-  for (size_t at = 0; at < n.NAM_CMTS.size(); at += width) {
-    std::string piece = n.NAM_CMTS.substr(at, width);
-    if (!blank(piece)) pieces.push_back(std::move(piece));
-  }
+  each_note_piece(n.NAM_CMTS, width, [&](std::string_view piece) { pieces.emplace_back(piece); });
   return pieces;
 }
 

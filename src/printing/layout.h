@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/text.h"
+
 namespace q {
 
 struct NameRec;
@@ -28,6 +30,14 @@ void put_labelled(std::string& line, size_t label_column, std::string_view label
 // its order: halves of 64 (the two lines they were typed as) on the reports, pieces of 32 on
 // the large rolodex cards and the address book pages.
 std::vector<std::string> note_pieces(const NameRec& n, size_t width);
+// The same pieces of `notes`, each handed to take() as it is cut: nothing is copied.
+template <class Take>
+void each_note_piece(std::string_view notes, size_t width, Take take) {
+  for (size_t at = 0; at < notes.size(); at += width) {
+    const std::string_view piece = notes.substr(at, width);
+    if (!blank(piece)) take(piece);
+  }
+}
 // Lines made again and again (a book entry, a book page): clear() keeps every string's room,
 // so that once the lines have grown, making them allocates nothing.
 class KeptLines {
