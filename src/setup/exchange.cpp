@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "data/text.h"
+
 namespace q {
 
 namespace {
@@ -116,7 +118,7 @@ bool fill_name(NameRec& r, const ExchangeFields& f) {
   for (size_t i = 0; i < kExchangeFields; ++i) {
     std::string& to = r.*kLineFields[i].text;
     const size_t width = kLineFields[i].width;
-    if (f[i].size() > width && f[i].find_last_not_of(' ') >= width) cut = true;
+    if (clipped(f[i]).size() > width) cut = true;
     to.assign(f[i], 0, width);
     to.resize(width, ' ');
   }

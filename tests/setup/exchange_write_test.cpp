@@ -11,6 +11,7 @@
 #include "setup/category_words.h"
 #include "setup/csv_read.h"
 #include "setup/csv_write.h"
+#include "setup/exchange.h"
 #include "setup/imported_names.h"
 #include "setup/vcard_read.h"
 #include "setup/vcard_write.h"
@@ -204,6 +205,22 @@ TEST(ExchangeWrite, WhatIsWrittenReadsBackToTheSameNames) {
   expect_same_names(vcards, names, "vCard");
   CsvReader rows(test::chunks(csv, 4096), ',');
   expect_same_names(rows, names, "CSV");
+}
+
+// Only text past a field's width is cut: blanks past it (a layout line's padding) are not.
+TEST(FillName, OnlyTextPastTheWidthCountsAsCut) {
+  struct Case {
+    std::string title;  // the 12-wide field
+    bool cut;
+  };
+  for (const Case& c : {Case{"Dr.", false}, Case{std::string(16, ' '), false},
+                        Case{"Dr." + std::string(13, ' '), false}, Case{"Professor Emeritus", true}}) {
+    ExchangeFields f;
+    f[0] = c.title;
+    NameRec r;
+    EXPECT_EQ(fill_name(r, f), c.cut) << "[" << c.title << "]";
+    EXPECT_EQ(r.NAM_TITLE.size(), 12u);
+  }
 }
 
 }  // namespace
