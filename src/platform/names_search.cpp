@@ -56,9 +56,7 @@ void append_text(sqlite3_stmt* st, std::string& text) {
   int col = 1;
   for (const NameField& f : kNameFields) {
     if (searched(f)) {
-      std::string_view v = blob(st, col);
-      v = v.substr(0, v.find_last_not_of(' ') + 1);  // (npos + 1 is 0: a blank field)
-      append_folded(text, v);
+      append_folded(text, clipped(blob(st, col)));
       text += kFieldEnd;
     }
     ++col;
@@ -69,9 +67,9 @@ void append_text(sqlite3_stmt* st, std::string& text) {
 void read_key_fields(sqlite3_stmt* st, NameRec& r) {
   static const int last = column_of(&NameRec::NAM_LAST), first = column_of(&NameRec::NAM_FRST),
                    zip = column_of(&NameRec::NAM_ZIP);
-  r.NAM_LAST = sql::column_text(st, last, name_width(&NameRec::NAM_LAST));
-  r.NAM_FRST = sql::column_text(st, first, name_width(&NameRec::NAM_FRST));
-  r.NAM_ZIP = sql::column_text(st, zip, name_width(&NameRec::NAM_ZIP));
+  sql::read_text(st, last, name_width(&NameRec::NAM_LAST), r.NAM_LAST);
+  sql::read_text(st, first, name_width(&NameRec::NAM_FRST), r.NAM_FRST);
+  sql::read_text(st, zip, name_width(&NameRec::NAM_ZIP), r.NAM_ZIP);
 }
 
 std::string rows_sql(const char* where) {
@@ -222,6 +220,7 @@ struct NamesSearch::Load {
     img.id.reserve(room);
     img.start.reserve(room + 1);
     NameRec r;
+    std::string key;  // each name's key in turn, in one kept string
     int64_t after = INT64_MIN;
     for (int got = kLoadChunk; got == kLoadChunk && !stop;) {
       sql::Use u(st.get());
@@ -234,7 +233,10 @@ struct NamesSearch::Load {
         append_text(u.get(), img.text);
         img.start.push_back(uint32_t(img.text.size()));
         read_key_fields(u.get(), r);
-        for (int o = 0; o < 2; ++o) keys[o].add(key_of(r, Order(o)));
+        for (int o = 0; o < 2; ++o) {
+          stored_key(r, Order(o), key);
+          keys[o].add(key);
+        }
       }
       if (rc != SQLITE_DONE) return fail(db.get(), why);
       if (img.text.size() > UINT32_MAX / 2) {
@@ -326,8 +328,8 @@ uint32_t Matches::first_from(uint32_t p) const {
 }
 
 uint32_t Matches::last_before(uint32_t p) const {
-  if (p == 0) return kNone;
   p = std::min(p, places());
+  if (p == 0) return kNone;
   for (size_t w = (p - 1) / 64 + 1; w-- > 0;) {
     uint64_t b = bits_[w];
     if (w == (p - 1) / 64 && (p % 64) != 0) b &= (uint64_t(1) << (p % 64)) - 1;

@@ -36,6 +36,15 @@ const char* plain_find(const char* from, const char* to, std::string_view w) {
 
 #if defined(__x86_64__)
 
+// The first place of a vector's candidates (one bit each in mask) that holds the whole word.
+inline const char* first_match(const char* at, unsigned mask, std::string_view w) {
+  for (; mask; mask &= mask - 1) {
+    const char* place = at + __builtin_ctz(mask);
+    if (std::memcmp(place, w.data(), w.size()) == 0) return place;
+  }
+  return nullptr;
+}
+
 const char* sse2_find(const char* from, const char* to, std::string_view w, size_t p1, size_t p2) {
   const size_t m = w.size(), n = size_t(to - from);
   const __m128i b1 = _mm_set1_epi8(w[p1]), b2 = _mm_set1_epi8(w[p2]);
@@ -44,11 +53,7 @@ const char* sse2_find(const char* from, const char* to, std::string_view w, size
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + p1));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + p2));
     auto mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, b1), _mm_cmpeq_epi8(b, b2))));
-    while (mask) {
-      const unsigned bit = unsigned(__builtin_ctz(mask));
-      if (std::memcmp(from + i + bit, w.data(), m) == 0) return from + i + bit;
-      mask &= mask - 1;
-    }
+    if (const char* hit = first_match(from + i, mask, w)) return hit;
   }
   return plain_find(from + i, to, w);  // the last few places
 }
@@ -62,11 +67,7 @@ __attribute__((target("avx2"))) const char* avx2_find(const char* from, const ch
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + p1));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + p2));
     auto mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, b1), _mm256_cmpeq_epi8(b, b2))));
-    while (mask) {
-      const unsigned bit = unsigned(__builtin_ctz(mask));
-      if (std::memcmp(from + i + bit, w.data(), m) == 0) return from + i + bit;
-      mask &= mask - 1;
-    }
+    if (const char* hit = first_match(from + i, mask, w)) return hit;
   }
   return plain_find(from + i, to, w);  // the last few places
 }
@@ -109,10 +110,7 @@ std::vector<std::string> query_words(std::string_view query) {
 }
 
 WordFinder::WordFinder(std::string word, const std::array<uint64_t, 256>& counts, Scan scan)
-    : word_(std::move(word)), scan_(scan == Scan::Best ? best_scan() : scan) {
-#if !defined(__x86_64__)
-  scan_ = Scan::Plain;
-#endif
+    : word_(std::move(word)), scan_(std::min(scan, best_scan())) {  // never more than the processor has
   auto count = [&](size_t i) { return counts[uint8_t(word_[i])]; };
   size_t a = 0;
   for (size_t i = 1; i < word_.size(); ++i)

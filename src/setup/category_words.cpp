@@ -47,8 +47,9 @@ std::string CategoryCodes::codes_for(const std::vector<std::string>& words, bool
   for (const std::string& w : words) {
     if (codes.size() == kMaxCodes) {
       // A ninth category is left out, and no category is made for it.
-      auto known = by_description_.find(match_key(w));
-      if (!match_key(w).empty() &&
+      const std::string key = match_key(w);
+      auto known = by_description_.find(key);
+      if (!key.empty() &&
           (known == by_description_.end() || codes.find(known->second) == std::string::npos))
         cut = true;
       continue;

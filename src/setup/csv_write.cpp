@@ -6,7 +6,6 @@
 #include "setup/category_words.h"
 #include "setup/charsets.h"
 #include "setup/contact.h"
-#include "setup/text_view.h"
 
 namespace q {
 

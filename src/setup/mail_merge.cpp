@@ -5,7 +5,6 @@
 #include "names/names.h"
 #include "printing/address.h"
 #include "setup/exchange.h"
-#include "setup/text_view.h"
 
 namespace q {
 
