@@ -65,7 +65,7 @@ void BM_BookWholeRun(benchmark::State& st) {
 BENCHMARK(BM_BookWholeRun)->Arg(10000)->Arg(1000000)->Iterations(1)
     ->Repetitions(kRepetitions)->Unit(benchmark::kMillisecond);
 
-// The least either pass can cost: every name read once in name order.
+// The least the run can cost: every name read once in name order.
 void BM_ReadAllNamesInNameOrder(benchmark::State& st) {
   Run run(st.range(0), "NUL");
   for (auto _ : st) {

@@ -2,17 +2,17 @@
 // pages side by side in each row of a printed sheet, with cut marks, in an order that binds
 // into a book when the sheets are cut or folded, optionally on both sides of the paper.
 //
-// A run makes two passes over the names in name order. The formatting pass (book_pages.cpp)
-// lays every entry out, decides where each book page begins and keeps a page-start table of
-// one small entry per page; it prints nothing. The printing pass (book_sheets.cpp) fills
-// each page again from its start as the sheets need it, in binding order.
+// A run reads the names once, in name order. The formatting pass (book_pages.cpp) lays every
+// entry out, fills the book pages and keeps them in a scratch file, so that memory stays the
+// same however many names there are; it prints nothing. The printing pass (book_sheets.cpp)
+// takes the pages back from that file as the sheets need them, in binding order: the book
+// prints as it was laid out, whatever changes in the names file meanwhile.
 #pragma once
 #include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "platform/scratch_file.h"
 #include "platform/screen.h"
 #include "printing/layout.h"
 #include "printing/selection.h"
@@ -43,33 +43,31 @@ class BookPages {
   // Reads the book settings and stands at the start of the names in name order.
   BookPages(Session& s, PrintJob& job, BookWindow& window);
 
-  // The formatting pass: finds where every page begins. False when the user stopped it.
+  // The formatting pass: lays out and keeps every page. False when the user stopped it or
+  // the pages could not be kept (error() says why).
   bool format();
   // Fills column 1 (left) or 2 (right) of the page buffer with book page `page`; a page
-  // number outside 1 to page_count() gives an empty page.
-  void compose_page(int page, int column);
+  // number outside 1 to page_count() gives an empty page. False when the page could not be
+  // read back (error() says why).
+  bool compose_page(int page, int column);
   // Text line n (1-based) of a column, exactly text_width() wide.
-  const std::string& line(int column, int n) const;
+  std::string_view line(int column, int n) const;
 
-  int page_count() const { return int(page_starts_.size()); }
+  int page_count() const { return page_count_; }
   int page_text_lines() const { return page_text_lines_; }
   int text_width() const { return text_width_; }
+  // Why the pages could not be kept or read back; empty when they could.
+  const std::string& error() const { return error_; }
 
  private:
-  // Where a page begins: its first name's record number and name key. The table holds one
-  // of these per page, never one per name.
-  struct PageStart {
-    int64_t pointer;
-    std::array<char, 22> key;
-  };
-
   void lay_out();
   void add_phones();
   bool join_phone(std::string_view label, std::string_view phone);
   void own_line(std::string_view label, std::string_view phone);
   bool page_break() const;
   void start_page();
-  bool find_page_start(const PageStart& start);
+  void add_entry();
+  size_t page_bytes() const { return size_t(page_text_lines_) * size_t(text_width_); }
 
   Session& s_;
   PrintJob& job_;
@@ -85,8 +83,11 @@ class BookPages {
   KeptLines entry_;                 // the current entry's lines, up to 12
   int page_used_ = 0;               // text lines of the current page already filled
   char page_letter_ = ' ';          // first letter of the page's first last name
-  std::vector<PageStart> page_starts_;
-  std::array<KeptLines, 2> page_buffer_;
+  int page_count_ = 0;
+  std::string page_;                // the page being filled: its text lines one after another
+  ScratchFile kept_pages_;          // every page, page_bytes() each, in page order
+  std::array<std::string, 2> page_buffer_;  // the two pages of a sheet row, as page_
+  std::string error_;
 };
 
 }  // namespace q

@@ -1,6 +1,6 @@
 // The address book's pages: each selected name as an entry of up to 12 lines, entries kept
-// whole on pages of a fixed number of text lines, and the formatting pass that records
-// where every page begins so that the printing pass can fill any page again on its own.
+// whole on pages of a fixed number of text lines, and the formatting pass that keeps every
+// page so that the printing pass can take any page back on its own.
 #include <algorithm>
 
 #include "data/session.h"
@@ -60,59 +60,50 @@ BookPages::BookPages(Session& s, PrintJob& job, BookWindow& window)
 }
 
 bool BookPages::format() {
+  if (!kept_pages_.open(error_)) return false;
   for (bool first = true; names_.next(); first = false) {
     if (job_.stopped()) return false;
     lay_out();
-    if (first || page_break())
+    if (first || page_break()) {
+      if (!first && !kept_pages_.append(page_, error_)) return false;
       start_page();
-    else
-      page_used_ += int(entry_.size());
+    }
+    add_entry();
   }
-  return true;
+  return page_count_ == 0 || kept_pages_.append(page_, error_);
 }
 
 void BookPages::start_page() {
-  page_used_ = int(entry_.size());
+  page_.assign(page_bytes(), ' ');
+  page_used_ = 0;
   page_letter_ = first_letter(s_.nam);
-  PageStart start{names_.pointer(), {}};
-  const std::string key = name_key(s_.nam);
-  std::copy_n(key.begin(), start.key.size(), start.key.begin());
-  page_starts_.push_back(start);
-  window_.status("Formatting Page: " + std::to_string(page_count()));
+  ++page_count_;
+  window_.status("Formatting Page: " + std::to_string(page_count_));
 }
 
-void BookPages::compose_page(int page, int column) {
-  KeptLines& lines = page_buffer_[size_t(column - 1)];
-  lines.clear();
-  auto add = [&](std::string_view l) { lines.push_back(l).resize(size_t(text_width_), ' '); };
-  if (page >= 1 && page <= page_count() && find_page_start(page_starts_[size_t(page - 1)])) {
-    lay_out();
-    page_used_ = 0;
-    page_letter_ = first_letter(s_.nam);
-    // The same layout and the same break test as the formatting pass, from the same first
-    // name: the page gets exactly the entries that pass gave it.
-    do {
-      for (const std::string& l : entry_) add(l);
-      page_used_ += int(entry_.size());
-      if (!names_.next()) break;
-      lay_out();
-    } while (!page_break());
+// The entry's lines go under the page's lines so far, each cut or blank-filled to the text
+// width; a line past the page's last is dropped.
+void BookPages::add_entry() {
+  const size_t width = size_t(text_width_);
+  for (const std::string& l : entry_) {
+    if (page_used_ < page_text_lines_)
+      l.copy(page_.data() + size_t(page_used_) * width, std::min(width, l.size()));
+    ++page_used_;
   }
-  while (lines.size() < size_t(page_text_lines_)) add("");
-  lines.truncate(size_t(page_text_lines_));
 }
 
-const std::string& BookPages::line(int column, int n) const {
-  return page_buffer_[size_t(column - 1)][size_t(n - 1)];
+bool BookPages::compose_page(int page, int column) {
+  std::string& buffer = page_buffer_[size_t(column - 1)];
+  if (page < 1 || page > page_count_) {
+    buffer.assign(page_bytes(), ' ');
+    return true;
+  }
+  return kept_pages_.read(off_t(page - 1) * off_t(page_bytes()), page_bytes(), buffer, error_);
 }
 
-// Its record number finds a page's first name again in one step, standing on it in its own
-// place in name order however many names share its key. The key tells whether the record
-// is still the name the formatting pass saw there; a record changed or removed behind the
-// program's back leaves its page empty rather than filling it with some other name.
-bool BookPages::find_page_start(const PageStart& start) {
-  return s_.names.get(start.pointer, s_.nam) &&
-         name_key(s_.nam) == std::string_view(start.key.data(), start.key.size());
+std::string_view BookPages::line(int column, int n) const {
+  const size_t width = size_t(text_width_);
+  return std::string_view(page_buffer_[size_t(column - 1)]).substr(size_t(n - 1) * width, width);
 }
 
 // The entry of the name in the record buffer: the address block (or only its name line),

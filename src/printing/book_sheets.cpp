@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 #include "data/session.h"
 #include "data/text.h"
@@ -115,7 +116,7 @@ std::string cut_marks(int width) {
 class Sheets {
  public:
   Sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& window);
-  // Prints one side; false when the user stopped it.
+  // Prints one side; false when the user stopped it or a page could not be read back.
   bool print_side(const Side& side);
 
  private:
@@ -184,8 +185,7 @@ bool Sheets::print_side(const Side& side) {
 
 bool Sheets::print_row(int left, int right) {
   cut_line();
-  pages_.compose_page(left, 1);
-  pages_.compose_page(right, 2);
+  if (!pages_.compose_page(left, 1) || !pages_.compose_page(right, 2)) return false;
   blank_lines();
   for (int n = 1; n <= pages_.page_text_lines(); ++n) {
     // A dot on every third line draws the cut lines down the page edges.
@@ -245,7 +245,7 @@ bool Sheets::side_ended(SideEnd end, int left, int right) const {
 }
 
 // The sheets after the formatting pass: the front side and, when asked for, the back side
-// on the re-loaded paper. False when the user stopped the run.
+// on the re-loaded paper. False when the user stopped the run or a page could not be read back.
 bool print_sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& window) {
   const bool left_binding = s.set.SET_BKBIND == "L";
   const bool two_sided = s.set.SET_BKBACK != "N";
@@ -272,6 +272,10 @@ void PRT_BOOK(Session& s) {
   if (!finished) job.form_feed();  // the sheet in progress is left unfinished
   for (const std::string& code : reset_codes(s.set)) job.control(code);
   job.close();
+  if (!pages.error().empty()) {
+    set_status(s, "BOOK PAGES " + pages.error());
+    s.scr.beep();
+  }
 }
 
 }  // namespace q

@@ -650,9 +650,9 @@ TEST(AddressBook, PagesStartingInsideARunOfEqualKeysAreFoundExactly) {
   }
 }
 
-// A page whose first name was changed behind the program's back, between the front and the
-// back sides, stays empty rather than print some other name in its place.
-TEST(AddressBook, APageWhoseFirstNameChangedDuringTheRunStaysEmpty) {
+// A name changed behind the program's back, between the front and the back sides, changes
+// nothing: the back sides print the pages as they were laid out, matching the front sides.
+TEST(AddressBook, ANameChangedDuringTheRunLeavesTheBookAsLaidOut) {
   BookRig r;
   r.s->set.SET_BKADDR = "N";
   r.s->set.SET_BKNEWPG = "Y";
@@ -670,9 +670,23 @@ TEST(AddressBook, APageWhoseFirstNameChangedDuringTheRunStaysEmpty) {
       .press(K::Enter);
   const std::string out = r.print();
   EXPECT_EQ(rows_of(out, 80), "(1,3)/(4,2)/");
-  EXPECT_EQ(out.find("Dodd"), std::string::npos);
+  EXPECT_NE(out.find("Dodd"), std::string::npos);
   EXPECT_EQ(out.find("Zed"), std::string::npos);
   EXPECT_NE(out.find("Baker"), std::string::npos);
+}
+
+// The laid-out pages are kept in the temporary directory; when they cannot be, nothing but
+// the end of the run is printed and the status says why.
+TEST(AddressBook, PagesThatCannotBeKeptEndTheRunWithAReason) {
+  BookRig r;
+  r.add(kThree);
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string before = tmpdir ? tmpdir : "";
+  setenv("TMPDIR", (r.dir.path() / "missing").c_str(), 1);
+  const std::string out = r.print();
+  if (tmpdir) setenv("TMPDIR", before.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_EQ(decode(out, 80), Script{"FF"});
+  EXPECT_EQ(r.s->MEM_STATUS, pad("BOOK PAGES not found", 30));
 }
 
 // Page 12: "-", two blanks, 12, one blank, "-", centred in the text width.
