@@ -46,30 +46,48 @@ Placement placement(const SetupRec& set, bool custom_labels) {
   return {.return_address = true, .between = top, .after = height - top - 10};
 }
 
-void add_blank_lines(KeptLines& lines, int n) {
-  for (int i = 0; i < n; ++i) lines.push_back("").assign(kLineWidth, ' ');
+void add_blank_lines(std::vector<std::string>& lines, int n) {
+  for (int i = 0; i < n; ++i) lines.emplace_back(kLineWidth, ' ');
 }
 
 // The return address, or five blank lines in its place when it is not to be printed.
-void add_return_address(KeptLines& lines, const SetupRec& set) {
+void add_return_address(std::vector<std::string>& lines, const SetupRec& set) {
   const bool printed = set.SET_RTAD == "Y";
   for (const std::string& text : set.SET_RTLINE) {
-    std::string& line = lines.push_back("");
-    line.assign(kLineWidth, ' ');
+    std::string& line = lines.emplace_back(kLineWidth, ' ');
     if (printed) put(line, set.SET_RTIND, text);
   }
 }
 
-// The address block of the name in the buffer, indented SET_MARG.
-void add_address(KeptLines& lines, Session& s) {
-  FMT_LABL(s);
-  const size_t width = s.set.SET_MARG > kWideIndent ? kWideLineWidth : kLineWidth;
-  for (size_t i = 0; i < kBlockLines; ++i) {
-    std::string& line = lines.push_back("");
-    line.assign(width, ' ');
-    put(line, s.set.SET_MARG, s.MEM_LINE[i]);
+// The lines of a piece. Only the address changes from name to name: the rest is made once
+// for the job, and each name's address is written over the last one's.
+class Piece {
+ public:
+  Piece(const SetupRec& set, const Placement& p) {
+    add_blank_lines(lines_, p.before);
+    if (p.return_address) add_return_address(lines_, set);
+    add_blank_lines(lines_, p.between);
+    address_ = lines_.size();
+    lines_.resize(address_ + kBlockLines);
+    add_blank_lines(lines_, p.after);
   }
-}
+
+  // The address block of the name in the buffer, indented SET_MARG.
+  const std::vector<std::string>& with_address(Session& s) {
+    FMT_LABL(s);
+    const size_t width = s.set.SET_MARG > kWideIndent ? kWideLineWidth : kLineWidth;
+    for (size_t i = 0; i < kBlockLines; ++i) {
+      std::string& line = lines_[address_ + i];
+      line.assign(width, ' ');
+      put(line, s.set.SET_MARG, s.MEM_LINE[i]);
+    }
+    return lines_;
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  size_t address_ = 0;  // the first line of the address block
+};
 
 // The paper of one piece: an envelope as high as its lines, as wide as its longest line
 // needs; a custom label the same.
@@ -79,15 +97,8 @@ Stock piece_stock(const SetupRec& set, const Placement& p, bool custom_labels) {
   return envelope_stock(set.SET_HGHT, p.before, widest);
 }
 
-// `lines` is kept from piece to piece: its strings are written over.
-void print_piece(PrintJob& job, Session& s, const Placement& p, KeptLines& lines) {
-  lines.clear();
-  add_blank_lines(lines, p.before);
-  if (p.return_address) add_return_address(lines, s.set);
-  add_blank_lines(lines, p.between);
-  add_address(lines, s);
-  add_blank_lines(lines, p.after);
-  job.block(lines.lines());
+void print_piece(PrintJob& job, Session& s, const Placement& p, Piece& piece) {
+  job.block(piece.with_address(s));
   if (p.eject) job.form_feed();
 }
 
@@ -100,12 +111,12 @@ void ENVELOPE(Session& s) {
   PrintJob job(s, Framing::Label, kControlWidth, piece_stock(s.set, p, custom_labels));
   if (!custom_labels)
     for (const std::string& code : envelope_start_codes(s.set)) job.control(code);
-  KeptLines lines;
+  Piece piece(s.set, p);
   if (s.MEM_PRTMODE == 1) {
-    if (!job.stopped()) print_piece(job, s, p, lines);
+    if (!job.stopped()) print_piece(job, s, p, piece);
   } else {
     Selection names(s, label_order(s.set));
-    while (names.next() && !job.stopped()) print_piece(job, s, p, lines);
+    while (names.next() && !job.stopped()) print_piece(job, s, p, piece);
   }
   for (const std::string& code : envelope_end_codes(s.set)) job.control(code);
   job.close();

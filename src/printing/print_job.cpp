@@ -25,25 +25,38 @@ const std::string kFooter{kLf, kCr, kFf, kCr, kCr};
 // Output goes to the device in writes of this size: one system call per 64 KiB, not per line.
 constexpr size_t kBufferBytes = 64 * 1024;
 
+// Not zero when any of a word's eight bytes is below 32 (a byte of 128 or more may also
+// make it so; the check by byte then finds nothing to blank).
+uint64_t control_bytes(uint64_t w) { return (w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull; }
+
 // The text of a printed line. Control bytes in it print as blanks: a stray Esc, bell or form
 // feed in an imported name or note must not change the printer's settings or eject a sheet
 // in mid-page. Every line of every job passes here; the job's own control strings do not.
 void append_text(std::string& out, std::string_view line) {
   const size_t from = out.size();
   out += line;
-  char* text = out.data() + from;
-  auto blank_control = [](char& c) {
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-  };
-  // Eight bytes at a time: a word with no byte below 32 (the usual case) needs nothing.
-  size_t i = 0;
-  for (; i + 8 <= line.size(); i += 8) {
+  // The line itself is looked at, not its copy: reading back bytes just written stalls.
+  auto word = [&](size_t at) {
     uint64_t w;
-    std::memcpy(&w, text + i, 8);
-    if (((w - 0x2020202020202020ull) & ~w & 0x8080808080808080ull) == 0) continue;
-    for (size_t k = i; k < i + 8; ++k) blank_control(text[k]);
-  }
-  for (; i < line.size(); ++i) blank_control(text[i]);
+    std::memcpy(&w, line.data() + at, 8);
+    return w;
+  };
+  auto blank_controls = [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k)
+      if (static_cast<unsigned char>(line[k]) < 32) out[from + k] = ' ';
+  };
+  const size_t n = line.size();
+  if (n < 8) return blank_controls(0, n);
+  // Thirty-two bytes at a time, then eight, the last eight overlapping the ones before: a
+  // stretch with no byte below 32 (the usual case) needs nothing.
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32)
+    if (control_bytes(word(i)) | control_bytes(word(i + 8)) | control_bytes(word(i + 16)) |
+        control_bytes(word(i + 24)))
+      blank_controls(i, i + 32);
+  for (; i + 8 <= n; i += 8)
+    if (control_bytes(word(i))) blank_controls(i, i + 8);
+  if (i < n && control_bytes(word(n - 8))) blank_controls(n - 8, n);
 }
 
 // List framing. Each line of a block is its text followed by LF and CR, and the block ends

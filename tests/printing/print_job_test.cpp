@@ -107,6 +107,27 @@ TEST(PrintJob, BlocksAndControlStringsReachAFileByteForByte) {
   }
 }
 
+// The line is checked a word or four at a time: a control byte in any place of a line of any
+// length, the ragged end of one included, prints as a blank, and only that byte.
+TEST(PrintJob, AControlByteAnywhereInALineOfAnyLengthPrintsAsABlank) {
+  Rig r;
+  r.s->set.SET_DVNM = pad("JOB.PRN", 20);
+  std::string expected;
+  {
+    PrintJob job(*r.s, Framing::Label, 11);
+    for (size_t n = 1; n <= 70; ++n)
+      for (size_t at = 0; at < n; ++at) {
+        std::string line(n, 'A');
+        line[at] = char(at % 32);
+        job.block({line});
+        line[at] = ' ';
+        expected += "\n\r" + line + "\r";
+      }
+    job.close();
+  }
+  EXPECT_EQ(read_file(r.dir.path() / "JOB.PRN"), expected);
+}
+
 // A page of 3 body lines under a 2-line header: blocks are kept whole, the page is filled
 // with line feeds and ends with the footer LF CR FF CR CR.
 TEST(PrintJob, PagedReportBreaksPagesBetweenBlocks) {
