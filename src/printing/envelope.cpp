@@ -59,34 +59,45 @@ void add_return_address(std::vector<std::string>& lines, const SetupRec& set) {
   }
 }
 
-// The lines of a piece. Only the address changes from name to name: the rest is made once
-// for the job, and each name's address is written over the last one's.
+// A piece: its fixed lines above and below the address, made and framed once for the job,
+// and the address block of each name between them. Label framing frames every line on its
+// own, so the three blocks send the very bytes of one.
 class Piece {
  public:
-  Piece(const SetupRec& set, const Placement& p) {
-    add_blank_lines(lines_, p.before);
-    if (p.return_address) add_return_address(lines_, set);
-    add_blank_lines(lines_, p.between);
-    address_ = lines_.size();
-    lines_.resize(address_ + kBlockLines);
-    add_blank_lines(lines_, p.after);
+  Piece(const PrintJob& job, const SetupRec& set, const Placement& p) {
+    std::vector<std::string> above, below;
+    add_blank_lines(above, p.before);
+    if (p.return_address) add_return_address(above, set);
+    add_blank_lines(above, p.between);
+    add_blank_lines(below, p.after);
+    above_ = {job.frame(above), int(above.size())};
+    below_ = {job.frame(below), int(below.size())};
   }
 
-  // The address block of the name in the buffer, indented SET_MARG.
-  const std::vector<std::string>& with_address(Session& s) {
-    FMT_LABL(s);
-    const size_t width = s.set.SET_MARG > kWideIndent ? kWideLineWidth : kLineWidth;
-    for (size_t i = 0; i < kBlockLines; ++i) {
-      std::string& line = lines_[address_ + i];
-      line.assign(width, ' ');
-      put(line, s.set.SET_MARG, s.MEM_LINE[i]);
-    }
-    return lines_;
+  void print(PrintJob& job, Session& s) {
+    job.block_framed(above_.bytes, above_.lines);
+    job.block(address(s));
+    job.block_framed(below_.bytes, below_.lines);
   }
 
  private:
-  std::vector<std::string> lines_;
-  size_t address_ = 0;  // the first line of the address block
+  // The address block of the name in the buffer, indented SET_MARG, written over the last.
+  const std::vector<std::string>& address(Session& s) {
+    FMT_LABL(s);
+    const size_t width = s.set.SET_MARG > kWideIndent ? kWideLineWidth : kLineWidth;
+    for (size_t i = 0; i < kBlockLines; ++i) {
+      address_[i].assign(width, ' ');
+      put(address_[i], s.set.SET_MARG, s.MEM_LINE[i]);
+    }
+    return address_;
+  }
+
+  struct Framed {
+    std::string bytes;
+    int lines = 0;
+  };
+  Framed above_, below_;
+  std::vector<std::string> address_ = std::vector<std::string>(kBlockLines);
 };
 
 // The paper of one piece: an envelope as high as its lines, as wide as its longest line
@@ -98,7 +109,7 @@ Stock piece_stock(const SetupRec& set, const Placement& p, bool custom_labels) {
 }
 
 void print_piece(PrintJob& job, Session& s, const Placement& p, Piece& piece) {
-  job.block(piece.with_address(s));
+  piece.print(job, s);
   if (p.eject) job.form_feed();
 }
 
@@ -111,7 +122,7 @@ void ENVELOPE(Session& s) {
   PrintJob job(s, Framing::Label, kControlWidth, piece_stock(s.set, p, custom_labels));
   if (!custom_labels)
     for (const std::string& code : envelope_start_codes(s.set)) job.control(code);
-  Piece piece(s.set, p);
+  Piece piece(job, s.set, p);
   if (s.MEM_PRTMODE == 1) {
     if (!job.stopped()) print_piece(job, s, p, piece);
   } else {

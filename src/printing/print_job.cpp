@@ -240,18 +240,41 @@ void PrintJob::finish_page() {
 }
 
 void PrintJob::block(std::span<const std::string> lines) {
-  const int n = int(lines.size());
+  start_block(int(lines.size()));
+  // Framed straight into the output buffer: a block costs no string of its own.
+  append_frame(buffer_, lines);
+  end_block(int(lines.size()));
+}
+
+std::string PrintJob::frame(std::span<const std::string> lines) const {
+  std::string framed;
+  append_frame(framed, lines);
+  return framed;
+}
+
+void PrintJob::block_framed(std::string_view framed, int lines) {
+  start_block(lines);
+  buffer_ += framed;
+  end_block(lines);
+}
+
+void PrintJob::append_frame(std::string& out, std::span<const std::string> lines) const {
+  (framing_ == Framing::List ? append_list_frame : append_label_frame)(out, lines);
+}
+
+void PrintJob::start_block(int lines) {
   // A block taller than a whole page can't be kept whole anyway: it stays on a fresh page.
-  if (page_ && body_used_ > 0 && body_used_ + n > page_->body_lines) {
+  if (page_ && body_used_ > 0 && body_used_ + lines > page_->body_lines) {
     finish_page();
     start_page();
   }
-  // Framed straight into the output buffer: a block costs no string of its own.
-  (framing_ == Framing::List ? append_list_frame : append_label_frame)(buffer_, lines);
+}
+
+void PrintJob::end_block(int lines) {
   if (buffer_.size() >= kBufferBytes) flush();
   if (page_) {
-    body_used_ += n;
-    s_.MEM_LINENO += n;
+    body_used_ += lines;
+    s_.MEM_LINENO += lines;
   }
 }
 

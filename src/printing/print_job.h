@@ -70,6 +70,10 @@ class PrintJob {
   // overrun the page body goes whole onto the next page.
   void block(std::span<const std::string> lines);
   void block(const std::vector<std::string>& lines) { block(std::span<const std::string>(lines)); }
+  // A block sent unchanged again and again (the fixed lines of an envelope) is framed once by
+  // frame() and sent by block_framed(), exactly as block() would send its lines.
+  std::string frame(std::span<const std::string> lines) const;
+  void block_framed(std::string_view framed, int lines);
   // A control string: blank-padded to the control width, then CR.
   void control(std::string_view code);
   // The form-feed block that ejects a sheet or an envelope: FF, CR, CR.
@@ -90,6 +94,9 @@ class PrintJob {
   bool fall_back(const std::string& error);
   void send(std::string_view bytes);
   void fault(const std::string& error);
+  void append_frame(std::string& out, std::span<const std::string> lines) const;
+  void start_block(int lines);
+  void end_block(int lines);
   void start_page();
   void finish_page();
   std::string where_it_went() const;
