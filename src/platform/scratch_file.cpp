@@ -20,7 +20,7 @@ bool ScratchFile::open(std::string& error) {
   std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/quillory-XXXXXX";
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
-    error = errno_text(errno);
+    error = "TEMP DIR " + errno_text(errno);
     return false;
   }
   ::unlink(pattern.c_str());  // nobody else needs its name, and it goes with the program
@@ -37,7 +37,7 @@ bool ScratchFile::append(std::string_view bytes, std::string& error) {
 
 bool ScratchFile::write_pending(std::string& error) {
   if (write_all_at(fd_.get(), pending_, written_) != pending_.size()) {
-    error = errno_text(errno);
+    error = "TEMP FILE " + errno_text(errno);
     return false;
   }
   written_ += off_t(pending_.size());
@@ -53,7 +53,7 @@ bool ScratchFile::read(off_t offset, size_t n, std::string& out, std::string& er
     const ssize_t r = ::pread(fd_.get(), out.data() + got, n - got, offset + off_t(got));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
-      error = r == 0 ? "file cut short" : errno_text(errno);
+      error = "TEMP FILE " + (r == 0 ? std::string("cut short") : errno_text(errno));
       return false;
     }
     got += size_t(r);

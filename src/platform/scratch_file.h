@@ -12,9 +12,10 @@ namespace q {
 
 class ScratchFile {
  public:
-  // Makes the file in $TMPDIR, else /tmp; false with why (errno_text) when it cannot.
+  // Makes the file in $TMPDIR, else /tmp; false with why ("TEMP DIR not found") when it
+  // cannot.
   bool open(std::string& error);
-  // Adds bytes at the end; false with why when they cannot be written.
+  // Adds bytes at the end; false with why ("TEMP FILE disk full") when they cannot be written.
   bool append(std::string_view bytes, std::string& error);
   // Reads `n` bytes from `offset` into `out`; false with why when they cannot be read back.
   bool read(off_t offset, size_t n, std::string& out, std::string& error);

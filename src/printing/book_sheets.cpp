@@ -273,7 +273,7 @@ void PRT_BOOK(Session& s) {
   for (const std::string& code : reset_codes(s.set)) job.control(code);
   job.close();
   if (!pages.error().empty()) {
-    set_status(s, "BOOK PAGES " + pages.error());
+    set_status(s, pages.error());
     s.scr.beep();
   }
 }

@@ -686,7 +686,7 @@ TEST(AddressBook, PagesThatCannotBeKeptEndTheRunWithAReason) {
   const std::string out = r.print();
   if (tmpdir) setenv("TMPDIR", before.c_str(), 1); else unsetenv("TMPDIR");
   EXPECT_EQ(decode(out, 80), Script{"FF"});
-  EXPECT_EQ(r.s->MEM_STATUS, pad("BOOK PAGES not found", 30));
+  EXPECT_EQ(r.s->MEM_STATUS, pad("TEMP DIR not found", 30));
 }
 
 // Page 12: "-", two blanks, 12, one blank, "-", centred in the text width.
