@@ -60,11 +60,12 @@ void add_return_address(std::vector<std::string>& lines, const SetupRec& set) {
 }
 
 // A piece: its fixed lines above and below the address, made and framed once for the job,
-// and the address block of each name between them. Label framing frames every line on its
-// own, so the three blocks send the very bytes of one.
+// the address block of each name between them, and the form feed that ejects a sheet fed
+// landscape. Label framing frames every line on its own, so the three blocks send the very
+// bytes of one.
 class Piece {
  public:
-  Piece(const PrintJob& job, const SetupRec& set, const Placement& p) {
+  Piece(const PrintJob& job, const SetupRec& set, const Placement& p) : eject_(p.eject) {
     std::vector<std::string> above, below;
     add_blank_lines(above, p.before);
     if (p.return_address) add_return_address(above, set);
@@ -78,6 +79,7 @@ class Piece {
     job.block_framed(above_.bytes, above_.lines);
     job.block(address(s));
     job.block_framed(below_.bytes, below_.lines);
+    if (eject_) job.form_feed();
   }
 
  private:
@@ -97,6 +99,7 @@ class Piece {
     int lines = 0;
   };
   Framed above_, below_;
+  bool eject_;
   std::vector<std::string> address_ = std::vector<std::string>(kBlockLines);
 };
 
@@ -106,11 +109,6 @@ Stock piece_stock(const SetupRec& set, const Placement& p, bool custom_labels) {
   if (custom_labels) return custom_label_stock(set.SET_HGHT, set.SET_MARG);
   const int widest = std::max(set.SET_MARG, set.SET_RTIND) + kBlockWidth;
   return envelope_stock(set.SET_HGHT, p.before, widest);
-}
-
-void print_piece(PrintJob& job, Session& s, const Placement& p, Piece& piece) {
-  piece.print(job, s);
-  if (p.eject) job.form_feed();
 }
 
 }  // namespace
@@ -124,10 +122,10 @@ void ENVELOPE(Session& s) {
     for (const std::string& code : envelope_start_codes(s.set)) job.control(code);
   Piece piece(job, s.set, p);
   if (s.MEM_PRTMODE == 1) {
-    if (!job.stopped()) print_piece(job, s, p, piece);
+    if (!job.stopped()) piece.print(job, s);
   } else {
     Selection names(s, label_order(s.set));
-    while (names.next() && !job.stopped()) print_piece(job, s, p, piece);
+    while (names.next() && !job.stopped()) piece.print(job, s);
   }
   for (const std::string& code : envelope_end_codes(s.set)) job.control(code);
   job.close();
