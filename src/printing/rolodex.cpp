@@ -43,12 +43,18 @@ std::string home_text(const NameRec& n) {
 }
 
 // The cards being printed: each line is a block of its own (made in the one line kept for
-// it), and each card counts them so that it can be completed to its full length.
+// it, a blank line framed once), and each card counts them so that it can be completed to
+// its full length.
 class CardLines {
  public:
-  explicit CardLines(PrintJob& job) : job_(job) {}
+  explicit CardLines(PrintJob& job)
+      : job_(job), blank_(job.frame(std::vector<std::string>{std::string(kLineWidth, ' ')})) {}
   void start_card() { used_ = 0; }
-  void line(std::string_view text, size_t width = kLineWidth) { indented(0, text, width); }
+  void blank() {
+    job_.block_framed(blank_, 1);
+    ++used_;
+  }
+  void line(std::string_view text, size_t width) { indented(0, text, width); }
   void indented(size_t indent, std::string_view text, size_t width = kLineWidth) {
     printed_[0].assign(width, ' ');
     put(printed_[0], indent, text);
@@ -56,11 +62,12 @@ class CardLines {
     ++used_;
   }
   void fill_to(int lines) {
-    while (used_ < lines) line("");
+    while (used_ < lines) blank();
   }
 
  private:
   PrintJob& job_;
+  std::string blank_;
   std::vector<std::string> printed_{1};
   int used_ = 0;
 };
@@ -68,15 +75,15 @@ class CardLines {
 void print_card(CardLines& out, Session& s, const Card& card) {
   const NameRec& n = s.nam;
   out.start_card();
-  out.line("");
+  out.blank();
   FMT_LABL(s);
   for (size_t i = 0; i < 5; ++i)
     if (!blank(s.MEM_LINE[i])) out.indented(card.address_indent, s.MEM_LINE[i]);
-  out.line("");
+  out.blank();
   if (!blank(n.NAM_WKPH) || !blank(n.NAM_HMPH)) {
     if (card.large) {
       out.line("  " + work_text(n) + home_text(n), kPhoneLineWidth);
-      out.line("");
+      out.blank();
     } else {
       out.indented(kTextIndent, home_text(n));
       out.indented(kTextIndent, work_text(n));
