@@ -71,14 +71,14 @@ class Piece {
     if (p.return_address) add_return_address(above, set);
     add_blank_lines(above, p.between);
     add_blank_lines(below, p.after);
-    above_ = {job.frame(above), int(above.size())};
-    below_ = {job.frame(below), int(below.size())};
+    above_ = job.frame(above);
+    below_ = job.frame(below);
   }
 
   void print(PrintJob& job, Session& s) {
-    job.block_framed(above_.bytes, above_.lines);
+    job.block_framed(above_);
     job.block(address(s));
-    job.block_framed(below_.bytes, below_.lines);
+    job.block_framed(below_);
     if (eject_) job.form_feed();
   }
 
@@ -94,11 +94,7 @@ class Piece {
     return address_;
   }
 
-  struct Framed {
-    std::string bytes;
-    int lines = 0;
-  };
-  Framed above_, below_;
+  FramedBlock above_, below_;
   bool eject_;
   std::vector<std::string> address_ = std::vector<std::string>(kBlockLines);
 };

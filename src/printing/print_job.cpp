@@ -246,16 +246,16 @@ void PrintJob::block(std::span<const std::string> lines) {
   end_block(int(lines.size()));
 }
 
-std::string PrintJob::frame(std::span<const std::string> lines) const {
-  std::string framed;
-  append_frame(framed, lines);
+FramedBlock PrintJob::frame(std::span<const std::string> lines) const {
+  FramedBlock framed{.lines = int(lines.size())};
+  append_frame(framed.bytes, lines);
   return framed;
 }
 
-void PrintJob::block_framed(std::string_view framed, int lines) {
-  start_block(lines);
-  buffer_ += framed;
-  end_block(lines);
+void PrintJob::block_framed(const FramedBlock& framed) {
+  start_block(framed.lines);
+  buffer_ += framed.bytes;
+  end_block(framed.lines);
 }
 
 void PrintJob::append_frame(std::string& out, std::span<const std::string> lines) const {

@@ -43,6 +43,12 @@ struct PageFormat {
   std::function<std::vector<std::string>()> header;
 };
 
+// Lines framed for the device once, to be sent many times: their bytes and how many they are.
+struct FramedBlock {
+  std::string bytes;
+  int lines = 0;
+};
+
 // A document made as PDF already (the alignment grid), with its page count.
 struct MadePdf {
   std::string bytes;
@@ -72,8 +78,8 @@ class PrintJob {
   void block(const std::vector<std::string>& lines) { block(std::span<const std::string>(lines)); }
   // A block sent unchanged again and again (the fixed lines of an envelope) is framed once by
   // frame() and sent by block_framed(), exactly as block() would send its lines.
-  std::string frame(std::span<const std::string> lines) const;
-  void block_framed(std::string_view framed, int lines);
+  FramedBlock frame(std::span<const std::string> lines) const;
+  void block_framed(const FramedBlock& framed);
   // A control string: blank-padded to the control width, then CR.
   void control(std::string_view code);
   // The form-feed block that ejects a sheet or an envelope: FF, CR, CR.

@@ -48,10 +48,10 @@ std::string home_text(const NameRec& n) {
 class CardLines {
  public:
   explicit CardLines(PrintJob& job)
-      : job_(job), blank_(job.frame(std::vector<std::string>{std::string(kLineWidth, ' ')})) {}
+      : job_(job), blank_line_(job.frame(std::vector<std::string>{std::string(kLineWidth, ' ')})) {}
   void start_card() { used_ = 0; }
-  void blank() {
-    job_.block_framed(blank_, 1);
+  void blank_line() {
+    job_.block_framed(blank_line_);
     ++used_;
   }
   void line(std::string_view text, size_t width) { indented(0, text, width); }
@@ -62,12 +62,12 @@ class CardLines {
     ++used_;
   }
   void fill_to(int lines) {
-    while (used_ < lines) blank();
+    while (used_ < lines) blank_line();
   }
 
  private:
   PrintJob& job_;
-  std::string blank_;
+  FramedBlock blank_line_;
   std::vector<std::string> printed_{1};
   int used_ = 0;
 };
@@ -75,15 +75,15 @@ class CardLines {
 void print_card(CardLines& out, Session& s, const Card& card) {
   const NameRec& n = s.nam;
   out.start_card();
-  out.blank();
+  out.blank_line();
   FMT_LABL(s);
   for (size_t i = 0; i < 5; ++i)
     if (!blank(s.MEM_LINE[i])) out.indented(card.address_indent, s.MEM_LINE[i]);
-  out.blank();
+  out.blank_line();
   if (!blank(n.NAM_WKPH) || !blank(n.NAM_HMPH)) {
     if (card.large) {
       out.line("  " + work_text(n) + home_text(n), kPhoneLineWidth);
-      out.blank();
+      out.blank_line();
     } else {
       out.indented(kTextIndent, home_text(n));
       out.indented(kTextIndent, work_text(n));
