@@ -250,30 +250,25 @@ fs::path shell_db(bool with_indexes) {
   return db;
 }
 
-// The shell's .import into the table with both key indexes in place.
-void BM_SqliteImport(benchmark::State& st) {
+// The shell's .import of the rows into the table, its two key indexes in place before or
+// built after.
+void shell_import(benchmark::State& st, bool indexes_after) {
   const fs::path file = import_file();
+  const std::string import = ".import --csv " + file.string() + " t";
   for (auto _ : st) {
-    const fs::path db = shell_db(true);
+    const fs::path db = shell_db(!indexes_after);
     double cpu = 0;
     measure(st, [&] {
-      cpu = sqlite_shell({db.string(), ".import --csv " + file.string() + " t"}, "/dev/null");
-    }, &cpu);
-  }
-}
-
-// The same rows loaded first, the two indexes built after: the import's partner.
-void BM_SqliteImportIndexesAfter(benchmark::State& st) {
-  const fs::path file = import_file();
-  for (auto _ : st) {
-    const fs::path db = shell_db(false);
-    double cpu = 0;
-    measure(st, [&] {
-      cpu = sqlite_shell({"-cmd", ".import --csv " + file.string() + " t", db.string(), kShellIndexes},
+      cpu = sqlite_shell(indexes_after ? std::vector<std::string>{"-cmd", import, db.string(), kShellIndexes}
+                                       : std::vector<std::string>{db.string(), import},
                          "/dev/null");
     }, &cpu);
   }
 }
+
+void BM_SqliteImport(benchmark::State& st) { shell_import(st, false); }
+// The import's partner.
+void BM_SqliteImportIndexesAfter(benchmark::State& st) { shell_import(st, true); }
 
 // The import of the million names into a names file that already holds a million.
 void BM_ImportIntoAMillion(benchmark::State& st) {
