@@ -68,12 +68,9 @@ struct PdfDocument::Cairo {
   cairo_t* cr = nullptr;
   cairo_font_face_t* face = nullptr;
   std::array<unsigned long, 256> glyph{};  // the font's glyph of each byte
-  std::array<std::string, 256> utf8;       // and the character it stands for
   double advance = 0;                      // a character's width at size 1
   // One run of characters at one pitch, reused from page to page.
   std::vector<cairo_glyph_t> run;
-  std::vector<cairo_text_cluster_t> clusters;
-  std::string text;
 
   ~Cairo() {
     if (cr) cairo_destroy(cr);
@@ -131,7 +128,7 @@ void PdfDocument::Cairo::take_font() {
   cairo_font_options_destroy(options);
   cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
   for (int b = 33; b < 255; ++b) {
-    std::string& ch = utf8[size_t(b)];
+    std::string ch;
     append_utf8(ch, cp437_to_unicode(uint8_t(b)));
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
@@ -169,12 +166,13 @@ void PdfDocument::start(const Page& page) {
   Cairo& c = *cairo_;
   cairo_pdf_surface_set_size(c.surface, page.width / kUnitsPerPoint, page.height / kUnitsPerPoint);
   cairo_identity_matrix(c.cr);
-  cairo_translate(c.cr, right_, down_);
-  cairo_scale(c.cr, scale_, scale_);
 }
 
 void PdfDocument::draw_grid(const Page& page, int step) {
   cairo_t* cr = cairo_->cr;
+  cairo_save(cr);
+  cairo_translate(cr, right_, down_);
+  cairo_scale(cr, scale_, scale_);
   for (const bool heavy : {false, true}) {
     cairo_set_line_width(cr, heavy ? 60 : 20);  // about 0.6 and 0.2 points
     for (int n = 0; n * step <= std::max(page.width, page.height); ++n) {
@@ -190,6 +188,7 @@ void PdfDocument::draw_grid(const Page& page, int step) {
     }
     cairo_stroke(cr);
   }
+  cairo_restore(cr);
 }
 
 void PdfDocument::draw_glyphs(const Page& page) {
@@ -203,13 +202,10 @@ void PdfDocument::draw_glyphs(const Page& page) {
     if (g.width != pitch) {
       c.show_run();
       pitch = g.width;
-      cairo_set_font_size(c.cr, pitch / c.advance);
+      cairo_set_font_size(c.cr, pitch * scale_ / c.advance);
     }
     // The baseline lies three quarters of the line down its cell, as on a LaserJet.
-    c.run.push_back({c.glyph[g.byte], double(g.x), g.y + g.height * 0.75});
-    const std::string& ch = c.utf8[g.byte];
-    c.text += ch;
-    c.clusters.push_back({int(ch.size()), 1});
+    c.run.push_back({c.glyph[g.byte], left, top + g.height * 0.75 * scale_});
   }
   c.show_run();
 }
@@ -220,14 +216,13 @@ void PdfDocument::end() {
   ++pages_;
 }
 
-// The characters with the text they stand for, so that the text can be taken out again.
+// cairo names each glyph's character from the font's own character map, so the text can be
+// taken out again without handing cairo the text beside the glyphs, which costs time per
+// character.
 void PdfDocument::Cairo::show_run() {
   if (run.empty()) return;
-  cairo_show_text_glyphs(cr, text.data(), int(text.size()), run.data(), int(run.size()),
-                         clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
+  cairo_show_glyphs(cr, run.data(), int(run.size()));
   run.clear();
-  clusters.clear();
-  text.clear();
 }
 
 void PdfDocument::finish() {
