@@ -165,9 +165,10 @@ void PdfDocument::add_with_grid(const Page& page, int step) {
 void PdfDocument::start(const Page& page) {
   Cairo& c = *cairo_;
   cairo_pdf_surface_set_size(c.surface, page.width / kUnitsPerPoint, page.height / kUnitsPerPoint);
-  cairo_identity_matrix(c.cr);
 }
 
+// cairo's matrix stays at identity, in points, for the glyphs, which are placed by our own
+// arithmetic; only the grid is drawn in page units, under a matrix of its own.
 void PdfDocument::draw_grid(const Page& page, int step) {
   cairo_t* cr = cairo_->cr;
   cairo_save(cr);
