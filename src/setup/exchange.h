@@ -50,9 +50,6 @@ ExportFormat export_format_of(const std::filesystem::path& file);
 std::string_view export_head(ExportFormat f);
 NameWriter export_writer(Session& s, ExportFormat f);
 
-// The import stores its names in groups of this many lines, each group in one transaction.
-constexpr int kImportGroup = 100000;
-
 // A Ctrl-Z ends a text file of the old kind.
 constexpr char kCtrlZ = 26;
 

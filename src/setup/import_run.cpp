@@ -1,5 +1,6 @@
 #include "setup/import_run.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -110,12 +111,17 @@ constexpr auto kWaitSlice = std::chrono::milliseconds(40);
 
 // The names are stored in groups, one transaction each: a group is on file whole or not at
 // all, whatever stops the program, and a million names do not cost a million commits.
+// A group takes at least `size` lines, and as many as the file held names when it began (in
+// whole multiples of `size`): a group adds to the key indexes in place, and each group writes
+// back and journals most of their pages however few names it adds, so groups as large as the
+// file keep that work in step with the names added. A kill still loses one group at most.
 class ImportGroups {
  public:
   ImportGroups(NamesStore& names, long size) : names_(names), size_(size) {}
   // Opens a group if none is open; false with the store's error text when that fails.
   bool ensure_open() {
     if (!group_) {
+      limit_ = std::max(size_, long(names_.count()) / size_ * size_);
       group_.emplace(names_);
       lines_ = 0;
       if (!names_.error().empty()) return fail(names_.error());
@@ -123,7 +129,7 @@ class ImportGroups {
     return true;
   }
   // Counts a line taken into the open group; a full group is stored.
-  bool line_done() { return ++lines_ < size_ || commit(); }
+  bool line_done() { return ++lines_ < limit_ || commit(); }
   // Stores the open group; false with error() when that failed.
   bool commit() {
     bool ok = !group_ || group_->commit() || fail(names_.error());
@@ -140,6 +146,7 @@ class ImportGroups {
   }
   NamesStore& names_;
   const long size_;
+  long limit_ = 0;  // the open group's size
   std::optional<NamesStore::Batch> group_;
   long lines_ = 0;
   std::string error_;
@@ -156,9 +163,9 @@ int32_t today(Session& s) {
 
 class Importer {
  public:
-  Importer(Session& s, ImportTally& t, const fs::path& file, const std::string& shown)
+  Importer(Session& s, ImportTally& t, const fs::path& file, const std::string& shown, long group)
       : s_(s), t_(t), file_(file), shown_(shown), codes_(s.CATTBL), saved_cats_(s.CATTBL),
-        groups_(s.names, kImportGroup), count_before_(s.names.count()), today_(today(s)) {}
+        groups_(s.names, group), count_before_(s.names.count()), today_(today(s)) {}
 
   void run(ImportSource& src) {
     bool any = false;
@@ -331,7 +338,7 @@ class Importer {
 
 }  // namespace
 
-ImportTally import_names(Session& s, const fs::path& file, const std::string& shown) {
+ImportTally import_names(Session& s, const fs::path& file, const std::string& shown, long group) {
   ImportTally t;
   s.cats.close();  // one file fewer open; it opens again when next needed
   ImportSource src;
@@ -340,7 +347,7 @@ ImportTally import_names(Session& s, const fs::path& file, const std::string& sh
     return t;
   }
   t.format = src.format();
-  Importer(s, t, file, shown).run(src);
+  Importer(s, t, file, shown, group).run(src);
   return t;
 }
 

@@ -32,10 +32,16 @@ struct ImportTally {
   long lines_skipped() const { return format == ImportFormat::Layout ? blank_last : skipped; }
 };
 
+// The import stores its names in groups, each in one transaction: a group holds at least
+// this many lines, and as many as the names file held when the group began (rounded down to
+// a whole multiple of it).
+constexpr long kImportGroup = 100000;
+
 // Imports the file; `shown` names it where a read of it fails ("IMPORT.FIL <error>"). The
 // names stored before a failure stay, also when the failure took back the group of names
-// being written.
-ImportTally import_names(Session& s, const std::filesystem::path& file, const std::string& shown);
+// being written. `group` is the smallest group.
+ImportTally import_names(Session& s, const std::filesystem::path& file, const std::string& shown,
+                         long group = kImportGroup);
 
 // The status line after an import of a file that could be read.
 std::string import_status(const ImportTally& t);

@@ -17,7 +17,7 @@
 
 #include "data/text.h"
 #include "platform/sqlite_util.h"
-#include "setup/exchange.h"
+#include "setup/import_run.h"
 #include "support/harness.h"
 #include "support/pty.h"
 

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "data/text.h"
 #include "platform/names_store.h"
 #include "setup/exchange.h"
+#include "setup/import_run.h"
 #include "support/harness.h"
 
 namespace q {
@@ -359,31 +362,35 @@ class KillAtPoll : public Keyboard {
   long left_;
 };
 
+// Runs the import in a child process whose keyboard kills it at the n-th quit check.
+void import_killed_at_poll(const fs::path& dir, long n, const std::function<void(Session&)>& import) {
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    DataFiles d;
+    if (open_data(d, dir)) ::_exit(2);
+    Screen scr;
+    KillAtPoll kb(n);
+    test::FixedClock clock;
+    Help help;
+    SystemPrintDevices print;
+    LinuxSerialPorts serial(dir);
+    auto s = open_session(d, {scr, kb, clock, help, print, serial}, dir);
+    import(*s);
+    ::_exit(3);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
 TEST(Import, AKilledImportLeavesTheCompletedGroupsOnFile) {
   test::TempDir dir;
   test::make_data_files(dir.path());
   std::string file;
   for (int i = 0; i < kImportGroup + 50; ++i) file += ",,Name" + std::to_string(i) + "\r\n";
   write_file(dir.path() / "IMPORT.FIL", file);
-
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    DataFiles d;
-    if (open_data(d, dir.path())) ::_exit(2);
-    Screen scr;
-    KillAtPoll kb(kImportGroup + 20);
-    test::FixedClock clock;
-    Help help;
-    SystemPrintDevices print;
-    LinuxSerialPorts serial(dir.path());
-    auto s = open_session(d, {scr, kb, clock, help, print, serial}, dir.path());
-    IMPORT(*s);
-    ::_exit(3);  // not reached
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  import_killed_at_poll(dir.path(), kImportGroup + 20, [](Session& s) { IMPORT(s); });
 
   NamesStore names;
   ASSERT_TRUE(names.open(dir.path() / "NAMES.DAT")) << names.error();
@@ -393,6 +400,45 @@ TEST(Import, AKilledImportLeavesTheCompletedGroupsOnFile) {
   names.set_order(Order::Name);
   while (names.next(n)) ++seen;
   EXPECT_EQ(seen, kImportGroup);
+}
+
+std::string numbered(const char* prefix, int i) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%05d", prefix, i);
+  return buf;
+}
+
+// Into a file that already holds names, a group is as large as the file was when it began,
+// in whole multiples of the smallest group: with 250 names on file and groups of at least
+// 100, the first group is 200 lines and the second 400; a kill in the second keeps the first.
+TEST(Import, AGroupIsAsLargeAsTheFileWasWhenItBegan) {
+  test::TempDir dir;
+  test::make_data_files(dir.path());
+  std::vector<std::string> expected;
+  {
+    DataFiles files;
+    ASSERT_FALSE(open_data(files, dir.path()).has_value());
+    for (int i = 1; i <= 250; ++i) {
+      expected.push_back(numbered("KEPT", i));
+      ASSERT_TRUE(files.names.add(test::name(expected.back())));
+    }
+  }
+  std::string file;
+  for (int i = 1; i <= 1000; ++i) file += ",," + numbered("NEW", i) + "\r\n";
+  write_file(dir.path() / "IMPORT.FIL", file);
+  import_killed_at_poll(dir.path(), 500, [&](Session& s) {
+    import_names(s, dir.path() / "IMPORT.FIL", "IMPORT.FIL", 100);
+  });
+
+  for (int i = 1; i <= 200; ++i) expected.push_back(numbered("NEW", i));
+  NamesStore names;
+  ASSERT_TRUE(names.open(dir.path() / "NAMES.DAT")) << names.error();
+  EXPECT_EQ(names.count(), 450);
+  std::vector<std::string> got;
+  NameRec n;
+  names.set_order(Order::Name);
+  while (names.next(n)) got.push_back(clip(n.NAM_LAST));
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace
