@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::PtyProgram;
 using test::TempDir;
+using test::numbered;
 
 // What the terminal shows: the program's output played on an 80 x 25 grid. ncurses sends
 // only the cells that change ("# Added: 2" arrives as a cursor move and "2"), so the text a
@@ -474,12 +475,6 @@ std::vector<std::string> last_names(const fs::path& dir) {
   std::vector<std::string> v = Sql(dir / "NAMES.DAT").column("SELECT NAM_LAST FROM names ORDER BY id");
   for (auto& s : v) s = clip(s);
   return v;
-}
-
-std::string numbered(const char* prefix, int i) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%s%05d", prefix, i);
-  return buf;
 }
 
 // "# Added: 12" at the name form's top left: how many names it has confirmed.

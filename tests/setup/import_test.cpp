@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -127,13 +126,14 @@ void write_file(const fs::path& p, const std::string& bytes) {
 }
 
 // Every name on file in name order.
-std::vector<NameRec> names_on_file(Rig& r) {
+std::vector<NameRec> names_on_file(NamesStore& names) {
   std::vector<NameRec> out;
-  r.files->names.set_order(Order::Name);
+  names.set_order(Order::Name);
   NameRec n;
-  while (r.files->names.next(n)) out.push_back(n);
+  while (names.next(n)) out.push_back(n);
   return out;
 }
+std::vector<NameRec> names_on_file(Rig& r) { return names_on_file(r.files->names); }
 
 std::string import(Rig& r, const std::string& bytes) {
   write_file(r.dir.path() / "IMPORT.FIL", bytes);
@@ -395,17 +395,7 @@ TEST(Import, AKilledImportLeavesTheCompletedGroupsOnFile) {
   NamesStore names;
   ASSERT_TRUE(names.open(dir.path() / "NAMES.DAT")) << names.error();
   EXPECT_EQ(names.count(), kImportGroup);
-  int64_t seen = 0;
-  NameRec n;
-  names.set_order(Order::Name);
-  while (names.next(n)) ++seen;
-  EXPECT_EQ(seen, kImportGroup);
-}
-
-std::string numbered(const char* prefix, int i) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%s%05d", prefix, i);
-  return buf;
+  EXPECT_EQ(long(names_on_file(names).size()), kImportGroup);
 }
 
 // Into a file that already holds names, a group is as large as the file was when it began,
@@ -419,25 +409,23 @@ TEST(Import, AGroupIsAsLargeAsTheFileWasWhenItBegan) {
     DataFiles files;
     ASSERT_FALSE(open_data(files, dir.path()).has_value());
     for (int i = 1; i <= 250; ++i) {
-      expected.push_back(numbered("KEPT", i));
+      expected.push_back(test::numbered("KEPT", i));
       ASSERT_TRUE(files.names.add(test::name(expected.back())));
     }
   }
   std::string file;
-  for (int i = 1; i <= 1000; ++i) file += ",," + numbered("NEW", i) + "\r\n";
+  for (int i = 1; i <= 1000; ++i) file += ",," + test::numbered("NEW", i) + "\r\n";
   write_file(dir.path() / "IMPORT.FIL", file);
   import_killed_at_poll(dir.path(), 500, [&](Session& s) {
     import_names(s, dir.path() / "IMPORT.FIL", "IMPORT.FIL", 100);
   });
 
-  for (int i = 1; i <= 200; ++i) expected.push_back(numbered("NEW", i));
+  for (int i = 1; i <= 200; ++i) expected.push_back(test::numbered("NEW", i));
   NamesStore names;
   ASSERT_TRUE(names.open(dir.path() / "NAMES.DAT")) << names.error();
   EXPECT_EQ(names.count(), 450);
   std::vector<std::string> got;
-  NameRec n;
-  names.set_order(Order::Name);
-  while (names.next(n)) got.push_back(clip(n.NAM_LAST));
+  for (const NameRec& n : names_on_file(names)) got.push_back(clip(n.NAM_LAST));
   EXPECT_EQ(got, expected);
 }
 

@@ -1,5 +1,6 @@
 #include "support/harness.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -110,6 +111,12 @@ NameRec name(std::string_view last, std::string_view first) {
   r.NAM_LAST = pad(last, 33);
   r.NAM_FRST = pad(first, 20);
   return r;
+}
+
+std::string numbered(const char* prefix, int i) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%05d", prefix, i);
+  return buf;
 }
 
 }  // namespace q::test

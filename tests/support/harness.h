@@ -93,4 +93,7 @@ std::string read_file(const std::filesystem::path& p);
 // A name with the given last and first name (others blank).
 NameRec name(std::string_view last, std::string_view first = "");
 
+// The prefix and the number in five digits ("NAME00042"): names that sort in number order.
+std::string numbered(const char* prefix, int i);
+
 }  // namespace q::test
