@@ -14,7 +14,7 @@
 #include "platform/names_store.h"
 #include "platform/posix.h"
 #include "platform/setup_file.h"
-#include "usage/quillory-init.h"
+#include "quillory-init_usage.h"  // made from the manual page
 
 namespace fs = std::filesystem;
 

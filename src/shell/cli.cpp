@@ -15,7 +15,7 @@
 #include "setup/exchange.h"
 #include "setup/import_run.h"
 #include "shell/cli_print.h"
-#include "usage/quillory.h"
+#include "quillory_usage.h"  // made from the manual page
 
 namespace q {
 
