@@ -22,22 +22,23 @@ namespace {
 // window that shows it is never read.
 class ReportingDevice : public PrintDevice {
  public:
-  ReportingDevice(std::unique_ptr<PrintDevice> device, std::string& failure)
-      : device_(std::move(device)), failure_(failure) {}
+  ReportingDevice(std::unique_ptr<PrintDevice> device, std::string& failure, bool& finished)
+      : device_(std::move(device)), failure_(failure), finished_(finished) {}
   size_t write(std::string_view bytes, std::string& error) override {
     const size_t done = device_->write(bytes, error);
     if (done < bytes.size()) failure_ = error;
     return done;
   }
   bool finish(std::string& error) override {
-    if (device_->finish(error)) return true;
-    failure_ = error;
-    return false;
+    finished_ = device_->finish(error);
+    if (!finished_) failure_ = error;
+    return finished_;
   }
 
  private:
   std::unique_ptr<PrintDevice> device_;
   std::string& failure_;
+  bool& finished_;
 };
 
 class ReportingDevices : public PrintDevices {
@@ -50,11 +51,15 @@ class ReportingDevices : public PrintDevices {
       return nullptr;
     }
     opened = true;
-    return std::make_unique<ReportingDevice>(std::move(device), failure);
+    return std::make_unique<ReportingDevice>(std::move(device), failure, finished);
   }
 
+  // Whether the file of that name is this job's output: a file is replaced when it is
+  // opened, a PDF takes the name when it is finished.
+  bool wrote(bool pdf) const { return pdf ? finished : opened; }
+
   std::string failure;  // why the device last failed
-  bool opened = false;
+  bool opened = false, finished = false;
 
  private:
   PrintDevices& system_;
@@ -104,10 +109,9 @@ int print_file(Session& s, const PrintOptions& p, const std::string& file, bool 
   }
   const bool interrupted = failure.empty() && s.MEM_ANSWER == "Y";
   if (!failure.empty() || interrupted) {
-    // A file cut short would pass for a whole one. A PDF is renamed into place only when it
-    // is whole, so the file of that name is not this job's; a device (/dev/lp0) stays.
+    // A file cut short would pass for a whole one; a device (/dev/lp0) stays.
     std::error_code ignored;
-    if (devices.opened && !pdf && fs::is_regular_file(file, ignored)) fs::remove(file, ignored);
+    if (devices.wrote(pdf) && fs::is_regular_file(file, ignored)) fs::remove(file, ignored);
     if (interrupted) {
       err << "quillory: interrupted; " << file << " not printed\n";
       return kExitInterrupted;
