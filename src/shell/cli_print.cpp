@@ -9,7 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/print_device.h"
 #include "printing/print_job.h"
-#include "printing/rpt_menu.h"
+#include "shell/rpt_menu.h"
 #include "shell/cli.h"
 
 namespace q {
@@ -96,7 +96,6 @@ int print_file(Session& s, const PrintOptions& p, const std::string& file, bool 
   const bool pdf = names_pdf(file);
   if (pdf) s.set.SET_PRTYPE = kPdfPrinter;
   s.set.SET_DVNM = fs::absolute(file).string();
-  s.MEM_PRTMODE = 2;  // the selected names, as the menu sets before every job
 
   std::string failure;
   try {
@@ -107,7 +106,8 @@ int print_file(Session& s, const PrintOptions& p, const std::string& file, bool 
     // The job stopped at a fault it would ask the user about.
     failure = devices.failure.empty() ? "the job met a fault" : devices.failure;
   }
-  const bool interrupted = failure.empty() && s.MEM_ANSWER == "Y";
+  // The keyboard of a command has a key waiting only once Ctrl+C came: the job stopped.
+  const bool interrupted = failure.empty() && s.kbd.key_waiting();
   if (!failure.empty() || interrupted) {
     // A file cut short would pass for a whole one; a device (/dev/lp0) stays.
     std::error_code ignored;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "printing/rpt_menu.h"
+#include "shell/rpt_menu.h"
 #include "support/harness.h"
 #include "support/pty.h"
 

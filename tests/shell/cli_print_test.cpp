@@ -9,10 +9,10 @@
 
 #include "data/text.h"
 #include "platform/clock.h"
-#include "platform/setup_file.h"
+#include "store/setup_file.h"
 #include "printing/fixtures.h"
 #include "printing/print_job.h"
-#include "printing/rpt_menu.h"
+#include "shell/rpt_menu.h"
 #include "support/harness.h"
 #include "support/pty.h"
 
