@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/session.h"
@@ -10,6 +11,7 @@
 #include "printing/layout.h"
 #include "printing/print_job.h"
 #include "printing/selection.h"
+#include "printing/stock_labels.h"
 
 namespace q {
 
@@ -107,11 +109,24 @@ Stock piece_stock(const SetupRec& set, const Placement& p, bool custom_labels) {
   return envelope_stock(set.SET_HGHT, p.before, widest);
 }
 
+// Envelopes on the PDF printer with an envelope chosen in setup.
+void stock_envelopes(Session& s, const PaperEntry& paper) {
+  if (s.MEM_PRTMODE == 1) {
+    bool once = true;
+    print_stock_envelopes(s, paper, [&] { return std::exchange(once, false); });
+    return;
+  }
+  Selection names(s, label_order(s.set));
+  print_stock_envelopes(s, paper, [&] { return names.next(); });
+}
+
 }  // namespace
 
 void ENVELOPE(Session& s) {
   s.MEM_NAMESTYLE = 1;
   const bool custom_labels = s.MEM_PRTMODE == 3;
+  if (!custom_labels && pdf_printer(s.set))
+    if (const auto paper = chosen_envelope(s)) return stock_envelopes(s, *paper);
   const Placement p = placement(s.set, custom_labels);
   PrintJob job(s, Framing::Label, kControlWidth, piece_stock(s.set, p, custom_labels));
   if (!custom_labels)

@@ -10,12 +10,14 @@
 #include "categories/categories.h"
 #include "data/session.h"
 #include "data/text.h"
+#include "pdf/stock_choice.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "printing/address.h"
 #include "printing/layout.h"
 #include "printing/print_job.h"
 #include "printing/selection.h"
+#include "printing/stock_labels.h"
 #include "ui/form.h"
 
 namespace q {
@@ -152,6 +154,7 @@ void print_labels(Session& s, bool batch, const std::function<bool()>& take) {
 }  // namespace
 
 void PRT_LBLS(Session& s) {
+  if (s.set.SET_LABL == kSheetFormat && pdf_printer(s.set)) return SHEET_LBLS(s);
   s.MEM_NAMESTYLE = 1;
   if (s.MEM_PRTMODE == 1) {
     // The window stays up, over the browse, until the labels are printed.

@@ -14,6 +14,7 @@
 #include "platform/serial_linux.h"
 #include "setup/exchange.h"
 #include "setup/import_run.h"
+#include "shell/cli_stock.h"
 
 namespace q {
 
@@ -25,6 +26,10 @@ constexpr const char* kUsage =
     "Usage: quillory [-d DIR]                   start the full-screen program\n"
     "       quillory [-d DIR] import FILE       add the names in FILE\n"
     "       quillory [-d DIR] export [-a] FILE  write names to FILE\n"
+    "       quillory stocks [WORD...]           list the label stocks matching the words\n"
+    "       quillory [-d DIR] print labels [-a] [--stock NAME] [--start N] FILE.pdf\n"
+    "       quillory [-d DIR] print envelopes [-a] [--stock NAME] FILE.pdf\n"
+    "       quillory [-d DIR] print outlines [--stock NAME] FILE.pdf\n"
     "       quillory --help                     show this text\n"
     "\n"
     "Works on the data files NAMES.DAT, CATS.DAT and SETUP.DAT in the current directory, or\n"
@@ -39,6 +44,13 @@ constexpr const char* kUsage =
     "export writes the names of the category chosen in the program (all names with -a or\n"
     "--all), in name order, in the kind of file its extension names: .vcf vCard 3.0, .csv a\n"
     "UTF-8 table with a header row, anything else the 15-field layout of EXPORT.FIL.\n"
+    "\n"
+    "stocks lists the label products of the gLabels template database (and the user's own\n"
+    "templates) whose line holds every word. print makes a PDF of labels or envelopes of the\n"
+    "category chosen in the program (all names with -a) on the stock NAME (\"Avery L7160\",\n"
+    "or the part alone when one brand has it; an envelope by name, \"DL\", \"C5\", \"#10\",\n"
+    "or width x height in mm), else on the stock chosen in setup; labels from label N of the\n"
+    "first sheet. outlines prints the stock's outline sheet.\n"
     "\n"
     "One line says what was done. Exit status: 0 done; 1 failed, with the reason on\n"
     "standard error; 2 wrong arguments; 130 interrupted (a file half exported is removed).\n";
@@ -172,6 +184,7 @@ bool is_data_file(const fs::path& file, const fs::path& dir) {
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine cl;
   cl.dir = fs::current_path();
+  if (parse_stock_command(args, cl)) return cl;
   std::vector<std::string> words;
   bool options = true;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -222,6 +235,7 @@ int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     err << "quillory: " << cl.problem << "\nTry 'quillory --help'.\n";
     return kExitUsage;
   }
+  if (cl.job == J::Stocks) return list_stocks(cl.words, out, err);
   if (is_data_file(cl.file, cl.dir)) {
     err << "quillory: " << cl.file << " is a data file of " << cl.dir.string() << "\n";
     return kExitFailed;
@@ -232,6 +246,7 @@ int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     err << "quillory: " << error << "\n";
     return kExitFailed;
   }
+  if (cl.job == J::Print) return print_on_stock(*job.s, cl, out, err);
   return cl.job == J::Import ? import_file(*job.s, cl.file, out, err)
                              : export_file(*job.s, cl.file, cl.all, out, err);
 }

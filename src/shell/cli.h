@@ -13,11 +13,15 @@ namespace q {
 constexpr int kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitInterrupted = 130;
 
 struct CommandLine {
-  enum class Job { FullScreen, Help, Import, Export, Usage } job = Job::FullScreen;
+  enum class Job { FullScreen, Help, Import, Export, Stocks, Print, Usage } job = Job::FullScreen;
   std::filesystem::path dir;        // the data directory, absolute
   std::string file;                 // what import reads or export writes
   bool all = false;                 // export every name, not the current category's
   std::string problem;              // why the arguments are no command (Job::Usage)
+  // stocks and print: the words after the command, and the stock and first label asked for
+  std::vector<std::string> words;
+  std::string stock;
+  int start = 0;                    // 0: not given
 };
 
 // Reads the arguments after the program's name.
