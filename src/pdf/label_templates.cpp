@@ -285,9 +285,21 @@ TemplateDatabase read_templates(const std::vector<fs::path>& dirs) {
   return db;
 }
 
-const TemplateDatabase& template_database() {
-  static const TemplateDatabase db = read_templates({kSystemTemplates, user_template_dir()});
+namespace {
+
+TemplateDatabase& kept_database() {
+  static TemplateDatabase db = read_templates({kSystemTemplates, user_template_dir()});
   return db;
+}
+
+}  // namespace
+
+const TemplateDatabase& template_database() { return kept_database(); }
+
+void add_to_database(const LabelTemplate& t) {
+  std::vector<LabelTemplate>& stocks = kept_database().stocks;
+  std::erase_if(stocks, [&](const LabelTemplate& s) { return lower(s.name()) == lower(t.name()); });
+  stocks.push_back(t);
 }
 
 std::string stock_line(const LabelTemplate& t) {

@@ -67,6 +67,9 @@ std::filesystem::path user_template_dir();
 TemplateDatabase read_templates(const std::vector<std::filesystem::path>& dirs);
 // The system's folder, then the user's: read once per run and kept.
 const TemplateDatabase& template_database();
+// Adds a stock the user made in this run to the database kept (in place of one of the same
+// name). Pointers to stocks taken before no longer hold.
+void add_to_database(const LabelTemplate& t);
 
 // A length as the database writes it: a number and a unit (pt, in, mm, cm, pc), points when
 // it has none.

@@ -8,7 +8,6 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "pdf/label_sheet.h"
-#include "pdf/nudge_file.h"
 #include "pdf/outline_sheet.h"
 #include "pdf/stock_choice.h"
 #include "platform/screen.h"
@@ -162,10 +161,10 @@ long print_stock_envelopes(Session& s, const PaperEntry& paper, const std::funct
   });
 }
 
-void print_outline_sheet(Session& s, const LabelTemplate& t) {
+void print_outline_sheet(Session& s, const LabelTemplate& t, const Nudge& nudge) {
   std::string pdf;
   try {
-    pdf = outline_sheet(t, read_nudge(s.data_dir), creation_time());
+    pdf = outline_sheet(t, nudge, creation_time());
   } catch (const PdfError& e) {
     set_status(s, e.what());
     s.scr.beep();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pdf/label_templates.h"
+#include "pdf/pdf_document.h"
 
 namespace q {
 
@@ -19,8 +20,8 @@ long print_sheet_labels(Session& s, const LabelTemplate& t, int start, const std
 // An envelope of `paper`, landscape, for each name `take` gives: the return address at the
 // top left (when setup says to print it), the address in the addressing zone.
 long print_stock_envelopes(Session& s, const PaperEntry& paper, const std::function<bool()>& take);
-// The outline sheet of the stock, drawn with the PDF printer's nudge.
-void print_outline_sheet(Session& s, const LabelTemplate& t);
+// The outline sheet of the stock, drawn with the nudge.
+void print_outline_sheet(Session& s, const LabelTemplate& t, const Nudge& nudge);
 
 // The label stock chosen in setup; nothing, with the status line saying so, when none is
 // chosen or the database no longer has it.

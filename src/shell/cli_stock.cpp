@@ -6,6 +6,7 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "pdf/label_templates.h"
+#include "pdf/nudge_file.h"
 #include "pdf/stock_choice.h"
 #include "printing/envelope.h"
 #include "printing/labels.h"
@@ -164,7 +165,7 @@ int print_outlines(Session& s, const CommandLine& cl, std::ostream& out, std::os
     return kExitFailed;
   }
   if (!writable(cl.file, err)) return kExitFailed;
-  print_outline_sheet(s, *t);
+  print_outline_sheet(s, *t, read_nudge(s.data_dir));
   return report(s, "printed the outline sheet of " + t->name(), cl.file, out, err);
 }
 
