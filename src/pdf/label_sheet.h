@@ -10,8 +10,9 @@
 namespace q {
 
 inline constexpr double kLargestPoints = 12, kSmallestPoints = 6;
-// Lines stand 1.2 times the font's size apart.
-inline constexpr double kLineSpacing = 1.2;
+// Lines stand 1.25 times the font's size apart: the baseline three quarters down the line
+// leaves room above for the font's ascent and below for its descent.
+inline constexpr double kLineSpacing = 1.25;
 
 // Where the text of a label may go: inside the template's markup margin, or 2 mm in from
 // the label's edges where it gives none.
