@@ -24,7 +24,10 @@ BlockFit fit_block(const std::vector<std::string_view>& lines, const Box& area, 
   const size_t count = std::max<size_t>(lines.size(), 1);
   const double by_width = area.width / (double(widest) * char_width * kUnitsPerPoint);
   const double by_height = area.height / (double(count) * kLineSpacing * kUnitsPerPoint);
-  const double points = std::clamp(std::min(by_width, by_height), kSmallestPoints, kLargestPoints);
+  // In half points: neighbouring labels mostly share a size, and the page draws them as one
+  // run of text.
+  const double points =
+      std::clamp(std::floor(std::min(by_width, by_height) * 2) / 2, kSmallestPoints, kLargestPoints);
   BlockFit f;
   // Rounded down, so that what fits at the size fits at the pitch too.
   f.pitch = std::max(1, int(points * char_width * kUnitsPerPoint));

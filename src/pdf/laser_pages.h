@@ -29,6 +29,9 @@ struct Glyph {
 struct Page {
   int width = 0, height = 0;
   std::vector<Glyph> glyphs;
+  // The job placed its text with the cursor codes (labels on a stock): the order of the
+  // glyphs says nothing, and the page is drawn a font size and a baseline at a time.
+  bool placed = false;
 };
 
 class LaserPages {

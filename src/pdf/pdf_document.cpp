@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,7 @@ struct PdfDocument::Cairo {
   double advance = 0;                      // a character's width at size 1
   // One run of characters at one pitch, reused from page to page.
   std::vector<cairo_glyph_t> run;
+  std::vector<Glyph> sorted;  // a placed page's glyphs in drawing order, reused
 
   ~Cairo() {
     if (cr) cairo_destroy(cr);
@@ -242,8 +244,18 @@ void PdfDocument::draw_outlines(const std::vector<Box>& boxes, int round) {
 void PdfDocument::draw_glyphs(const Page& page) {
   Cairo& c = *cairo_;
   const double width = page.width / kUnitsPerPoint, height = page.height / kUnitsPerPoint;
+  // Placed text is drawn a size and a baseline at a time: labels side by side that share
+  // them make one line of text, as a row of classic labels does.
+  const std::vector<Glyph>* glyphs = &page.glyphs;
+  if (page.placed) {
+    c.sorted = page.glyphs;
+    std::stable_sort(c.sorted.begin(), c.sorted.end(), [](const Glyph& a, const Glyph& b) {
+      return std::tie(a.width, a.y, a.x) < std::tie(b.width, b.y, b.x);
+    });
+    glyphs = &c.sorted;
+  }
   int pitch = 0;
-  for (const Glyph& g : page.glyphs) {
+  for (const Glyph& g : *glyphs) {
     const double left = g.x * scale_ + right_, top = g.y * scale_ + down_;
     if (left >= width || top >= height || left + g.width * scale_ <= 0 || top + g.height * scale_ <= 0)
       continue;

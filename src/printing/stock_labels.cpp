@@ -1,6 +1,7 @@
 #include "printing/stock_labels.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,16 @@ namespace {
 constexpr int kControlWidth = 20;
 constexpr char kEsc = 27;
 
+// A length in 1/7200 inch as decipoints with their one decimal: "123.4". Written by hand, as
+// printf's floating point costs more than the rest of a label.
+void append_decipoints(std::string& out, int units) {
+  char text[16];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, units / 10);
+  out.append(text, end);
+  out += '.';
+  out += char('0' + units % 10);
+}
+
 // Sets blocks of lines on the page with the LaserJet's cursor codes: the pitch (which sets
 // the font's size) and the line spacing where they change, then each line at its place.
 class BlockWriter {
@@ -37,31 +48,36 @@ class BlockWriter {
       if (!blank(block[i])) lines_.push_back(clipped(block[i]));
     if (lines_.empty()) return;
     const BlockFit f = fit_block(lines_, area, char_width_, centred);
-    std::string codes;
+    codes_.clear();
     char text[64];
     if (f.pitch != pitch_) {
       std::snprintf(text, sizeof text, "%c(s%.4fH", kEsc, double(kInch) / f.pitch);
-      codes += text;
+      codes_ += text;
       pitch_ = f.pitch;
     }
     if (f.spacing != spacing_) {
       std::snprintf(text, sizeof text, "%c&l%.4fD", kEsc, double(kInch) / f.spacing);
-      codes += text;
+      codes_ += text;
       spacing_ = f.spacing;
     }
     for (size_t i = 0; i < f.lines; ++i) {
       // The baseline three quarters down the line, as the PDF printer draws it.
       const int baseline = f.top + int(i) * f.spacing + (3 * f.spacing + 2) / 4;
-      std::snprintf(text, sizeof text, "%c&a%.1fh%.1fV", kEsc, f.x / 10.0, baseline / 10.0);
-      codes += text;
-      job.placed(codes, lines_[i].substr(0, f.columns));
-      codes.clear();
+      codes_ += kEsc;
+      codes_ += "&a";
+      append_decipoints(codes_, f.x);
+      codes_ += 'h';
+      append_decipoints(codes_, baseline);
+      codes_ += 'V';
+      job.placed(codes_, lines_[i].substr(0, f.columns));
+      codes_.clear();
     }
   }
 
  private:
   double char_width_;
   int pitch_ = 0, spacing_ = 0;
+  std::string codes_;
   std::vector<std::string_view> lines_;
 };
 
