@@ -105,7 +105,7 @@ bool ask_start(Session& s, int per_sheet, bool copies_too, int& start, int& copi
   w.put(3, 4, "(1 to " + std::to_string(per_sheet) + ")");
   std::string start_text = number_text(1, 3);
   std::string copies_text = number_text(1, 3);
-  Form f(s, w, "PRT_LBLS");
+  Form f(s, w, "PRT_SHEET");
   f.add_stop();
   const int start_field = f.add({.row = 2, .col = 21, .width = 3, .value = &start_text, .numeric = true});
   if (copies_too) {

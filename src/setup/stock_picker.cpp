@@ -168,7 +168,7 @@ std::optional<std::string> NEW_STOCK(Session& s) {
                        Row{13, "Horizontal pitch (mm):"}, Row{14, "Vertical pitch (mm):"}})
     w.put(r.row, 3, r.prompt);
   w.put(rows - 2, 3, "Saved as a gLabels template in " + cut(user_template_dir().string(), 26));
-  Form f(s, w, "SET_STOCK");
+  Form f(s, w, "SET_NEWSTOCK");
   f.add_stop();
   const int name_field = f.add({.row = 2, .col = 30, .width = 30, .value = &name});
   f.add({.row = 3, .col = 30, .width = 30, .value = &description});
