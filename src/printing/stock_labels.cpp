@@ -12,10 +12,10 @@
 #include "pdf/outline_sheet.h"
 #include "pdf/stock_choice.h"
 #include "platform/screen.h"
-#include "printing/address.h"
+#include "format/compose.h"
 #include "printing/layout.h"
 #include "printing/print_job.h"
-#include "printing/selection.h"
+#include "store/selection.h"
 #include "ui/form.h"
 
 namespace q {
@@ -86,13 +86,13 @@ Stock page_stock(int width, int height) { return {width, height, 0, 0, 0}; }
 
 // The job stops with the status saying why when the font is missing.
 template <class F>
-long guarded(Session& s, F job) {
+StockRun guarded(Session& s, F job) {
   try {
     return job();
   } catch (const PdfError& e) {
     set_status(s, e.what());
     s.scr.beep();
-    return 0;
+    return {};
   }
 }
 
@@ -131,29 +131,30 @@ bool ask_start(Session& s, int per_sheet, bool copies_too, int& start, int& copi
 
 }  // namespace
 
-long print_sheet_labels(Session& s, const LabelTemplate& t, int start, const std::function<bool()>& take) {
+StockRun print_sheet_labels(Session& s, const LabelTemplate& t, int start, const std::function<bool()>& take) {
   return guarded(s, [&] {
     BlockWriter writer;
     std::vector<Box> areas;
     for (const Box& b : label_boxes(t)) areas.push_back(text_area(t, b));
     PrintJob job(s, Framing::Label, kControlWidth, page_stock(t.page_width, t.page_height));
+    AddressBlock block;
     size_t place = size_t(std::clamp(start, 1, int(areas.size())) - 1);
-    long printed = 0;
-    while (!job.stopped() && take()) {
+    StockRun run;
+    while (!(run.stopped = job.stopped()) && take()) {
       if (place == areas.size()) {
         job.form_feed();
         place = 0;
       }
-      FMT_LABL(s);
-      writer.write(job, areas[place++], s.MEM_LINE, 5, true);
-      ++printed;
+      FMT_LABL(s.nam, NameStyle::Label, block);
+      writer.write(job, areas[place++], block, 5, true);
+      ++run.printed;
     }
     job.close();
-    return printed;
+    return run;
   });
 }
 
-long print_stock_envelopes(Session& s, const PaperEntry& paper, const std::function<bool()>& take) {
+StockRun print_stock_envelopes(Session& s, const PaperEntry& paper, const std::function<bool()>& take) {
   return guarded(s, [&] {
     BlockWriter writer;
     // Fed narrow side first, printed landscape: the page is the envelope lying down.
@@ -162,18 +163,19 @@ long print_stock_envelopes(Session& s, const PaperEntry& paper, const std::funct
     const Box return_area{in, in, width / 2 - in, height / 3 - in};
     const Box address_area{width / 2, height / 3, width / 2 - clear, height - height / 3 - clear};
     PrintJob job(s, Framing::Label, kControlWidth, page_stock(width, height));
+    AddressBlock block;
     std::vector<std::string> return_lines;
     if (s.set.SET_RTAD == "Y") return_lines.assign(s.set.SET_RTLINE.begin(), s.set.SET_RTLINE.end());
-    long printed = 0;
-    while (!job.stopped() && take()) {
-      if (printed > 0) job.form_feed();
+    StockRun run;
+    while (!(run.stopped = job.stopped()) && take()) {
+      if (run.printed > 0) job.form_feed();
       writer.write(job, return_area, return_lines, return_lines.size(), false);
-      FMT_LABL(s);
-      writer.write(job, address_area, s.MEM_LINE, 5, true);
-      ++printed;
+      FMT_LABL(s.nam, NameStyle::Label, block);
+      writer.write(job, address_area, block, 5, true);
+      ++run.printed;
     }
     job.close();
-    return printed;
+    return run;
   });
 }
 
@@ -207,12 +209,11 @@ std::optional<PaperEntry> chosen_envelope(const Session& s) {
   return paper_by_name(template_database(), c.envelopes);
 }
 
-void SHEET_LBLS(Session& s) {
-  s.MEM_NAMESTYLE = 1;
+void SHEET_LBLS(Session& s, PrtMode mode) {
   const LabelTemplate* t = chosen_label_stock(s);
   if (!t) return;
   int start = 1, copies = 0;
-  const bool single = s.MEM_PRTMODE == 1;
+  const bool single = mode == PrtMode::OneName;
   if (!ask_start(s, t->labels_per_sheet(), single, start, copies)) return;
   if (single) {
     print_sheet_labels(s, *t, start, [&] { return copies-- > 0; });

@@ -8,18 +8,25 @@
 
 #include "pdf/label_templates.h"
 #include "pdf/pdf_document.h"
+#include "printing/print_job.h"
 
 namespace q {
 
 struct Session;
 
+// What a job printed, and whether the user stopped it (Esc, or Ctrl+C on the command line).
+struct StockRun {
+  long printed = 0;
+  bool stopped = false;
+};
+
 // Labels of the selected names (or copies of the name in the buffer, as `take` gives them),
 // across then down, sheet after sheet, the first sheet from label `start` (1 for the first),
-// the labels before it left blank. Returns how many labels were printed.
-long print_sheet_labels(Session& s, const LabelTemplate& t, int start, const std::function<bool()>& take);
+// the labels before it left blank.
+StockRun print_sheet_labels(Session& s, const LabelTemplate& t, int start, const std::function<bool()>& take);
 // An envelope of `paper`, landscape, for each name `take` gives: the return address at the
 // top left (when setup says to print it), the address in the addressing zone.
-long print_stock_envelopes(Session& s, const PaperEntry& paper, const std::function<bool()>& take);
+StockRun print_stock_envelopes(Session& s, const PaperEntry& paper, const std::function<bool()>& take);
 // The outline sheet of the stock, drawn with the nudge.
 void print_outline_sheet(Session& s, const LabelTemplate& t, const Nudge& nudge);
 
@@ -31,6 +38,6 @@ std::optional<PaperEntry> chosen_envelope(const Session& s);
 
 // The labels job of label format 8 from the print menu or the browse: asks "Start at
 // label:" (and the copies, for the name in the buffer), then prints.
-void SHEET_LBLS(Session& s);
+void SHEET_LBLS(Session& s, PrtMode mode);
 
 }  // namespace q

@@ -12,9 +12,8 @@
 #include "platform/screen.h"
 #include "pdf/stock_choice.h"
 #include "printing/grid_job.h"
-#include "printing/print_job.h"
 #include "printing/stock_labels.h"
-#include "platform/setup_file.h"
+#include "store/setup_file.h"
 #include "setup/setup.h"
 #include "setup/stock_picker.h"
 #include "ui/confirm.h"
@@ -152,7 +151,7 @@ void SETUP(Session& s) {
         return take_number(seq, s.set.SET_SEQ, [](long v) { return in(v, 1, 2); });
       case Stop::LabelFormat: {
         // Format 8 prints on a stock of the label database, which only the PDF printer draws.
-        const bool sheet = s.set.SET_PRTYPE == kPdfPrinter;
+        const bool sheet = s.set.SET_PRTYPE == 5;
         if (!take_number(labl, s.set.SET_LABL, [&](long v) { return in(v, 1, sheet ? kSheetFormat : 7); }))
           return false;
         if (s.set.SET_LABL != kSheetFormat) return true;

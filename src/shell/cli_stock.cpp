@@ -11,8 +11,8 @@
 #include "printing/envelope.h"
 #include "printing/labels.h"
 #include "printing/print_job.h"
-#include "printing/selection.h"
 #include "printing/stock_labels.h"
+#include "store/selection.h"
 #include "ui/form.h"
 
 namespace q {
@@ -77,9 +77,10 @@ std::string check_print(CommandLine& cl) {
 }
 
 // The job's outcome from its status line: one summary line, or the reason and the status.
-int report(Session& s, const std::string& done, const std::string& file, std::ostream& out, std::ostream& err) {
+int report(Session& s, const std::string& done, const std::string& file, std::ostream& out, std::ostream& err,
+           bool stopped = false) {
   const std::string status = clip(s.MEM_STATUS);
-  if (s.MEM_ANSWER == "Y") {
+  if (stopped) {
     std::error_code ignored;
     fs::remove(file, ignored);
     err << "quillory: interrupted; " << file << " not written\n";
@@ -122,8 +123,7 @@ int print_labels(Session& s, const CommandLine& cl, std::ostream& out, std::ostr
       return kExitUsage;
     }
     if (!writable(cl.file, err)) return kExitFailed;
-    s.MEM_PRTMODE = 2;
-    PRT_LBLS(s);
+    PRT_LBLS(s, PrtMode::Selected);
     return report(s, "printed labels in format " + std::to_string(s.set.SET_LABL), cl.file, out, err);
   }
   const int per_sheet = t->labels_per_sheet();
@@ -132,10 +132,10 @@ int print_labels(Session& s, const CommandLine& cl, std::ostream& out, std::ostr
     return kExitUsage;
   }
   if (!writable(cl.file, err)) return kExitFailed;
-  s.MEM_NAMESTYLE = 1;
   Selection names(s, label_order(s.set));
-  const long n = print_sheet_labels(s, *t, std::max(cl.start, 1), [&] { return names.next(); });
-  return report(s, "printed " + plural(n, "label", "labels") + " on " + t->name(), cl.file, out, err);
+  const StockRun run = print_sheet_labels(s, *t, std::max(cl.start, 1), [&] { return names.next(); });
+  return report(s, "printed " + plural(run.printed, "label", "labels") + " on " + t->name(), cl.file, out, err,
+                run.stopped);
 }
 
 int print_envelopes(Session& s, const CommandLine& cl, std::ostream& out, std::ostream& err) {
@@ -146,15 +146,14 @@ int print_envelopes(Session& s, const CommandLine& cl, std::ostream& out, std::o
   }
   if (!paper) paper = chosen_envelope(s);
   if (!writable(cl.file, err)) return kExitFailed;
-  s.MEM_PRTMODE = 2;
   if (!paper) {
-    ENVELOPE(s);
+    ENVELOPE(s, PrtMode::Selected);
     return report(s, "printed envelopes", cl.file, out, err);
   }
-  s.MEM_NAMESTYLE = 1;
   Selection names(s, label_order(s.set));
-  const long n = print_stock_envelopes(s, *paper, [&] { return names.next(); });
-  return report(s, "printed " + plural(n, "envelope", "envelopes") + " " + paper->name, cl.file, out, err);
+  const StockRun run = print_stock_envelopes(s, *paper, [&] { return names.next(); });
+  return report(s, "printed " + plural(run.printed, "envelope", "envelopes") + " " + paper->name, cl.file, out,
+                err, run.stopped);
 }
 
 int print_outlines(Session& s, const CommandLine& cl, std::ostream& out, std::ostream& err) {

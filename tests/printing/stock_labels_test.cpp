@@ -18,7 +18,7 @@
 #include "pdf/stock.h"
 #include "printing/fixtures.h"
 #include "printing/print_job.h"
-#include "printing/selection.h"
+#include "store/selection.h"
 #include "support/harness.h"
 
 namespace q {
@@ -91,7 +91,6 @@ class StockLabels : public testing::TestWithParam<StockCase> {
     r.s->set.SET_PRTYPE = kPdfPrinter;
     r.s->set.SET_DVNM = pad("LABELS.PDF", 20);
     r.s->set.SET_CAT = " ";
-    r.s->MEM_PRTMODE = 2;
     ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
   }
   // The stock, from the fixture folder and a user template made as the setup form makes one.
@@ -133,7 +132,7 @@ TEST_P(StockLabels, EveryWordInsideItsOwnLabelAcrossThenDownFromTheStartPosition
   for (int i = 1; i < count; ++i) r.add_name(numbered_name(i));
 
   Selection names(*r.s, Order::Name);
-  EXPECT_EQ(print_sheet_labels(*r.s, t, 2, [&] { return names.next(); }), count);
+  EXPECT_EQ(print_sheet_labels(*r.s, t, 2, [&] { return names.next(); }).printed, count);
   EXPECT_EQ(r.s->MEM_STATUS, pad("Printed to LABELS.PDF, 2 pages", 30));
 
   const std::string info = tool("pdfinfo", pdf());
@@ -219,7 +218,7 @@ TEST_F(StockLabels, EnvelopesPutTheAddressInTheAddressingZone) {
   r.add_name(test::acme());
   const PaperEntry dl = *paper_by_name(read_templates({kFixtures}), "DL");
   Selection names(*r.s, Order::Name);
-  EXPECT_EQ(print_stock_envelopes(*r.s, dl, [&] { return names.next(); }), 2);
+  EXPECT_EQ(print_stock_envelopes(*r.s, dl, [&] { return names.next(); }).printed, 2);
   EXPECT_EQ(r.s->MEM_STATUS, pad("Printed to LABELS.PDF, 2 pages", 30));
   const double width = 220 * 72 / 25.4, height = 110 * 72 / 25.4, mm = 72 / 25.4;
   int returns = 0, addresses = 0;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "data/text.h"
-#include "platform/setup_file.h"
+#include "store/setup_file.h"
 #include "setup/setup.h"
 #include "support/harness.h"
 
