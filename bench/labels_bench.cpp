@@ -1,13 +1,15 @@
 // Mailing labels, format 7, for 1,000,000 names printed to a file, beside merely reading the
 // same names in key order from the store as the job reads them, in the same run: formatting must not dominate, so
 // the labels should stay within 2 x the read. The same job on the PDF printer should stay
-// within 2 x the job to a file. Envelopes and the small index cards of every name to a file,
+// within 2 x the job to a file, and labels on a stock of the label database within 1.2 x
+// that. Envelopes and the small index cards of every name to a file,
 // as labels are (each within 1.3 x the export of the same names). Compare the medians.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -28,13 +30,19 @@
 #include "printing/envelope.h"
 #include "printing/labels.h"
 #include "printing/rolodex.h"
+#include "printing/stock_labels.h"
 #include "store/selection.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int64_t kNames = 1000000;
+// QUILLORY_BENCH_NAMES runs the cases on fewer names, to try them out; the table is made at
+// a million.
+const int64_t kNames = [] {
+  const char* n = std::getenv("QUILLORY_BENCH_NAMES");
+  return n && std::atoll(n) > 0 ? int64_t(std::atoll(n)) : int64_t(1000000);
+}();
 constexpr int kRepetitions = 3;
 const char* const kOutput = "/tmp/qlabels.prn";  // the device name holds 20 characters
 const char* const kPdfOutput = "/tmp/qlabels.pdf";
@@ -99,6 +107,34 @@ void BM_LabelsFormat7ToPdf(benchmark::State& st) {
   fs::remove(kPdfOutput, ec);
 }
 
+// The same names on a stock of the label database (Avery 5160, 30 a Letter sheet), each
+// address set at its own size inside its label, through the same renderer: within 1.2 x
+// format 7 to PDF, memory as flat.
+void BM_LabelsOnDatabaseStockToPdf(benchmark::State& st) {
+  Run run;
+  q::Session& s = *run.s;
+  set_up_labels(s, 5, kPdfOutput);
+  std::string error;
+  const q::LabelTemplate* stock = q::stock_named(q::template_database(), "Avery 5160", error);
+  if (!stock) {
+    st.SkipWithError(("no stock Avery 5160 (glabels-data): " + error).c_str());
+    return;
+  }
+  for (auto _ : st) {
+    int64_t printed = 0;
+    st.SetIterationTime(seconds([&] {
+      q::Selection names(s, q::Order::Name);
+      printed = q::print_sheet_labels(s, *stock, 1, [&] { return names.next(); }).printed;
+    }));
+    if (printed != kNames) st.SkipWithError("not every label was printed");
+  }
+  rusage use{};
+  ::getrusage(RUSAGE_SELF, &use);
+  st.counters["peak_rss_MB"] = double(use.ru_maxrss) / 1024;
+  std::error_code ec;
+  fs::remove(kPdfOutput, ec);
+}
+
 // A job of every name to the LaserJet-type file, with its output's size as a check.
 template <class Job>
 void every_name_to_a_file(benchmark::State& st, Job job) {
@@ -140,6 +176,7 @@ void BM_ReadNamesInNameOrder(benchmark::State& st) {
 LABELS_CASE(BM_ReadNamesInNameOrder);
 LABELS_CASE(BM_LabelsFormat7ToFile);
 LABELS_CASE(BM_LabelsFormat7ToPdf);
+LABELS_CASE(BM_LabelsOnDatabaseStockToPdf);
 LABELS_CASE(BM_EnvelopesToFile);
 LABELS_CASE(BM_CardsToFile);
 

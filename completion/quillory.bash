@@ -12,16 +12,17 @@ _quillory_files() {
 
 _quillory() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-  local jobs="names-phones labels addresses envelopes misc custom-labels notes cards duplicates large-cards book"
+  local jobs="names-phones labels addresses envelopes misc custom-labels notes cards duplicates large-cards book outlines"
   local command="" job="" i word
   if [[ $prev == -d ]]; then
     COMPREPLY=($(compgen -d -- "$cur"))
     return
   fi
+  [[ $prev == --stock || $prev == --start ]] && return  # a stock's name, a label's number
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     case $word in
-      -d) ((i++)) ;;
+      -d|--stock|--start) ((i++)) ;;
       -*) ;;
       *) if [[ -z $command ]]; then command=$word
          elif [[ $command == print && -z $job ]]; then job=$word
@@ -31,11 +32,12 @@ _quillory() {
   if [[ $cur == -* ]]; then
     local options="-d -h --help --version"
     [[ $command == export || $command == print ]] && options+=" -a --all"
+    [[ $command == print ]] && options+=" --stock --start"
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return
   fi
   case $command in
-    "") COMPREPLY=($(compgen -W "import export print" -- "$cur")) ;;
+    "") COMPREPLY=($(compgen -W "import export print stocks" -- "$cur")) ;;
     import) _quillory_files "$cur" vcf VCF csv CSV fil FIL txt TXT ;;
     export) _quillory_files "$cur" vcf VCF csv CSV fil FIL ;;
     print)

@@ -65,6 +65,7 @@ partners = [
     ("BM_CardsToFile", "BM_Export", 1.3),
     ("BM_BookWholeRun", "BM_Export", 2.0),
     ("BM_LabelsFormat7ToPdf", "BM_LabelsFormat7ToFile", 2.0),
+    ("BM_LabelsOnDatabaseStockToPdf", "BM_LabelsFormat7ToPdf", 1.2),
     # The category views beside the list of all names ("as fast as").
     ("BM_Browse_CategoryPgDn", "BM_Browse_PgDn", 1.0),
     ("BM_Browse_CategoryPgDnRare", "BM_Browse_PgDn", 1.0),

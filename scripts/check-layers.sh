@@ -33,6 +33,7 @@ declared=(
   "names/show_nme.cpp categories/parms.h"   # F9 in the browse opens Initialize
   "names/updt_nme.cpp categories/categories.h"  # the name form checks its category codes
   "setup/setup1.cpp printing/grid_job.h"    # Setup 1's PDF adjustment window prints the alignment grid
+  "setup/setup1.cpp printing/stock_labels.h"  # ... and the outline sheet of format 8's stock
 )
 is_declared() {
   local entry

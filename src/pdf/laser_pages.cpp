@@ -116,6 +116,16 @@ void LaserPages::run(uint8_t letter) {
   }
   if (parameterized_ == '(' && group_ == 's' && letter == 'H') set_per_inch(v, pitch_);
   if (parameterized_ == '&' && group_ == 'l' && letter == 'D') set_per_inch(v, spacing_);
+  // The cursor to a place in decipoints (1/720 inch) from column 0 and the first line: across
+  // to the character's left edge, down to its baseline.
+  if (parameterized_ == '&' && group_ == 'a' && letter == 'H' && std::fabs(v) < 1e6) {
+    x_ = int(std::lround(v * 10));
+    page_.placed = true;
+  }
+  if (parameterized_ == '&' && group_ == 'a' && letter == 'V' && std::fabs(v) < 1e6) {
+    y_ = int(std::lround(v * 10 - 0.75 * spacing_));
+    page_.placed = true;
+  }
   if (parameterized_ == '&' && group_ == 'l' && letter == 'O' && (v == 0 || v == 1 || v == 2 || v == 3))
     turn(v == 1 || v == 3);
 }
@@ -145,6 +155,7 @@ void LaserPages::give_page() {
   done_(page_);
   ++pages_given_;
   page_.glyphs.clear();
+  page_.placed = false;
 }
 
 void LaserPages::size_page() {

@@ -4,7 +4,8 @@
 //
 // What the jobs send is understood: printable bytes (code page 437), CR back to column 0,
 // LF down a line, FF to the next page, ESC "(s#H" the pitch in characters per inch, ESC
-// "&l#D" the lines per inch, ESC "&l#O" portrait (0) or landscape (1). Every other control
+// "&l#D" the lines per inch, ESC "&l#O" portrait (0) or landscape (1), ESC "&a#H" and
+// ESC "&a#V" the cursor across and down in decipoints (the character's baseline). Every other control
 // byte and escape sequence is taken whole and prints nothing.
 #pragma once
 #include <cstdint>
@@ -28,6 +29,9 @@ struct Glyph {
 struct Page {
   int width = 0, height = 0;
   std::vector<Glyph> glyphs;
+  // The job placed its text with the cursor codes (labels on a stock): the order of the
+  // glyphs says nothing, and the page is drawn a font size and a baseline at a time.
+  bool placed = false;
 };
 
 class LaserPages {

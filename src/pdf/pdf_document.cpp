@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -71,6 +73,7 @@ struct PdfDocument::Cairo {
   double advance = 0;                      // a character's width at size 1
   // One run of characters at one pitch, reused from page to page.
   std::vector<cairo_glyph_t> run;
+  std::vector<Glyph> sorted;  // a placed page's glyphs in drawing order, reused
 
   ~Cairo() {
     if (cr) cairo_destroy(cr);
@@ -162,6 +165,33 @@ void PdfDocument::add_with_grid(const Page& page, int step) {
   end();
 }
 
+void PdfDocument::add_with_outlines(const Page& page, const std::vector<Box>& boxes, int round) {
+  start(page);
+  draw_outlines(boxes, round);
+  draw_glyphs(page);
+  end();
+}
+
+double character_width() {
+  static const double width = [] {
+    cairo_font_face_t* face = monospace_face();
+    cairo_matrix_t size, ctm;
+    cairo_matrix_init_identity(&size);
+    cairo_matrix_init_identity(&ctm);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_scaled_font_t* font = cairo_scaled_font_create(face, &size, &ctm, options);
+    cairo_text_extents_t m;
+    cairo_scaled_font_text_extents(font, "M", &m);
+    cairo_scaled_font_destroy(font);
+    cairo_font_options_destroy(options);
+    cairo_font_face_destroy(face);
+    if (!(m.x_advance > 0)) throw PdfError(no_font("the font has no width"));
+    return m.x_advance;
+  }();
+  return width;
+}
+
 void PdfDocument::start(const Page& page) {
   Cairo& c = *cairo_;
   cairo_pdf_surface_set_size(c.surface, page.width / kUnitsPerPoint, page.height / kUnitsPerPoint);
@@ -192,11 +222,40 @@ void PdfDocument::draw_grid(const Page& page, int step) {
   cairo_restore(cr);
 }
 
+void PdfDocument::draw_outlines(const std::vector<Box>& boxes, int round) {
+  cairo_t* cr = cairo_->cr;
+  cairo_save(cr);
+  cairo_translate(cr, right_, down_);
+  cairo_scale(cr, scale_, scale_);
+  cairo_set_line_width(cr, 30);  // about 0.3 points
+  for (const Box& b : boxes) {
+    const double r = std::min({double(round), b.width / 2.0, b.height / 2.0});
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, b.x + b.width - r, b.y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, b.x + b.width - r, b.y + b.height - r, r, 0, M_PI / 2);
+    cairo_arc(cr, b.x + r, b.y + b.height - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, b.x + r, b.y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+  }
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
 void PdfDocument::draw_glyphs(const Page& page) {
   Cairo& c = *cairo_;
   const double width = page.width / kUnitsPerPoint, height = page.height / kUnitsPerPoint;
+  // Placed text is drawn a size and a baseline at a time: labels side by side that share
+  // them make one line of text, as a row of classic labels does.
+  const std::vector<Glyph>* glyphs = &page.glyphs;
+  if (page.placed) {
+    c.sorted = page.glyphs;
+    std::stable_sort(c.sorted.begin(), c.sorted.end(), [](const Glyph& a, const Glyph& b) {
+      return std::tie(a.width, a.y, a.x) < std::tie(b.width, b.y, b.x);
+    });
+    glyphs = &c.sorted;
+  }
   int pitch = 0;
-  for (const Glyph& g : page.glyphs) {
+  for (const Glyph& g : *glyphs) {
     const double left = g.x * scale_ + right_, top = g.y * scale_ + down_;
     if (left >= width || top >= height || left + g.width * scale_ <= 0 || top + g.height * scale_ <= 0)
       continue;

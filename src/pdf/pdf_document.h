@@ -10,7 +10,9 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "pdf/label_templates.h"
 #include "pdf/laser_pages.h"
 
 namespace q {
@@ -39,6 +41,10 @@ std::time_t creation_time();
 // is being made.
 void release_pdf_caches();
 
+// The width of a character of the PDF font at 1 point, in points: what a page's pitch gives
+// as the font's size. Throws PdfError when there is no such font.
+double character_width();
+
 class PdfDocument {
  public:
   // Throws PdfError when no font has every code page 437 character, or the scale is not
@@ -54,6 +60,9 @@ class PdfDocument {
   // The same over a grid of lines `step` apart across and down from the page's top-left
   // corner, every fifth one heavier: a page to measure the nudge on.
   void add_with_grid(const Page& page, int step);
+  // The same with the outline of each box, its corners rounded to `round`: a sheet of labels
+  // to hold against the stock.
+  void add_with_outlines(const Page& page, const std::vector<Box>& boxes, int round);
   // Completes the document; add() no more. Throws PdfError when cairo fails.
   void finish();
   // The bytes of the document made since the last take().
@@ -64,6 +73,7 @@ class PdfDocument {
   struct Cairo;
   void start(const Page& page);
   void draw_grid(const Page& page, int step);
+  void draw_outlines(const std::vector<Box>& boxes, int round);
   void draw_glyphs(const Page& page);
   void end();
   void check() const;

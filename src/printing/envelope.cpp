@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/session.h"
@@ -9,6 +10,7 @@
 #include "format/compose.h"
 #include "printing/layout.h"
 #include "printing/print_job.h"
+#include "printing/stock_labels.h"
 #include "store/selection.h"
 
 namespace q {
@@ -108,10 +110,23 @@ Stock piece_stock(const SetupRec& set, const Placement& p, bool custom_labels) {
   return envelope_stock(set.SET_HGHT, p.before, widest);
 }
 
+// Envelopes on the PDF printer with an envelope chosen in setup.
+void stock_envelopes(Session& s, PrtMode mode, const PaperEntry& paper) {
+  if (mode == PrtMode::OneName) {
+    bool once = true;
+    print_stock_envelopes(s, paper, [&] { return std::exchange(once, false); });
+    return;
+  }
+  Selection names(s, label_order(s.set));
+  print_stock_envelopes(s, paper, [&] { return names.next(); });
+}
+
 }  // namespace
 
 void ENVELOPE(Session& s, PrtMode mode) {
   const bool custom_labels = mode == PrtMode::CustomLabels;
+  if (!custom_labels && pdf_printer(s.set))
+    if (const auto paper = chosen_envelope(s)) return stock_envelopes(s, mode, *paper);
   const Placement p = placement(s.set, custom_labels);
   PrintJob job(s, Framing::Label, kControlWidth, piece_stock(s.set, p, custom_labels));
   if (!custom_labels)

@@ -11,10 +11,12 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "format/compose.h"
+#include "pdf/stock_choice.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
 #include "printing/layout.h"
 #include "printing/print_job.h"
+#include "printing/stock_labels.h"
 #include "store/selection.h"
 #include "ui/form.h"
 
@@ -154,6 +156,7 @@ void print_labels(Session& s, bool batch, const std::function<bool()>& take) {
 }  // namespace
 
 void PRT_LBLS(Session& s, PrtMode mode) {
+  if (s.set.SET_LABL == kSheetFormat && pdf_printer(s.set)) return SHEET_LBLS(s, mode);
   if (mode == PrtMode::OneName) {
     // The window stays up, over the browse, until the labels are printed.
     Window w(s.scr, centred_top(6), centred_left(28), 6, 28, attr(kWhite, kBlue), Border::Double);

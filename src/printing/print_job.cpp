@@ -278,6 +278,12 @@ void PrintJob::end_block(int lines) {
   }
 }
 
+void PrintJob::placed(std::string_view codes, std::string_view text) {
+  buffer_ += codes;
+  append_text(buffer_, text);
+  if (buffer_.size() >= kBufferBytes) flush();
+}
+
 void PrintJob::control(std::string_view code) {
   send(pad(code, size_t(control_width_)) + kCr);
 }

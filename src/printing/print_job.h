@@ -89,6 +89,9 @@ class PrintJob {
   // frame() and sent by block_framed(), exactly as block() would send its lines.
   FramedBlock frame(std::span<const std::string> lines) const;
   void block_framed(const FramedBlock& framed);
+  // Printer codes sent as they are, then a text whose control bytes print as blanks, with no
+  // framing: text the codes place (addresses on a label stock).
+  void placed(std::string_view codes, std::string_view text);
   // A control string: blank-padded to the control width, then CR.
   void control(std::string_view code);
   // The form-feed block that ejects a sheet or an envelope: FF, CR, CR.

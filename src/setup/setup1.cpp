@@ -10,9 +10,12 @@
 #include "pdf/nudge_file.h"
 #include "platform/print_device.h"
 #include "platform/screen.h"
+#include "pdf/stock_choice.h"
 #include "printing/grid_job.h"
+#include "printing/stock_labels.h"
 #include "store/setup_file.h"
 #include "setup/setup.h"
+#include "setup/stock_picker.h"
 #include "ui/confirm.h"
 #include "ui/form.h"
 
@@ -70,6 +73,7 @@ void draw_prompts(Window& w) {
   w.put(15, 31, "5=Laser, 4\"");
   w.put(13, 54, "6=Compress, 2 3/4\"");
   w.put(14, 54, "7=Laser, 2 5/8\"");
+  w.put(15, 54, "8=Sheet (PDF):");
   w.put(17, 4, "For Mail Merge, include Salutation (Y/N):");
   w.put(18, 7, "Default Salutation:");
   w.put(18, 49, "Use Default always (Y/N):");
@@ -95,6 +99,10 @@ void SETUP(Session& s) {
   draw_frame(w);
   Nudge nudge = read_nudge(s.data_dir);  // the PDF printer's, stored with the setup
   bool nudge_edited = false;
+  StockChoice stock = read_stock_choice(s.data_dir);  // format 8's, stored with the setup too
+  bool stock_edited = false;
+  auto show_stock = [&] { w.put(16, 56, pad(stock.labels, 23)); };
+  show_stock();
 
   std::string type = number_text(s.set.SET_PRTYPE, 1);
   std::string port = number_text(s.set.SET_PORT, 1);
@@ -141,8 +149,19 @@ void SETUP(Session& s) {
         });
       case Stop::Sequence:
         return take_number(seq, s.set.SET_SEQ, [](long v) { return in(v, 1, 2); });
-      case Stop::LabelFormat:
-        return take_number(labl, s.set.SET_LABL, [](long v) { return in(v, 1, 7); });
+      case Stop::LabelFormat: {
+        // Format 8 prints on a stock of the label database, which only the PDF printer draws.
+        const bool sheet = s.set.SET_PRTYPE == 5;
+        if (!take_number(labl, s.set.SET_LABL, [&](long v) { return in(v, 1, sheet ? kSheetFormat : 7); }))
+          return false;
+        if (s.set.SET_LABL != kSheetFormat) return true;
+        if (auto picked = PICK_STOCK(s, stock.labels)) {
+          stock.labels = *picked;
+          stock_edited = true;
+          show_stock();
+        }
+        return !stock.labels.empty();
+      }
       case Stop::MergeSalutation: return one_of(s.set.SET_MMSALN, " YN");
       case Stop::SalutationAlways: return one_of(s.set.SET_SALNALL, " YN");
       case Stop::PriorName: return one_of(s.set.SET_PRIOR, " YN");
@@ -155,6 +174,7 @@ void SETUP(Session& s) {
       write_setup(s);
       std::string error;
       if (nudge_edited && !write_nudge(s.data_dir, nudge, error)) fatal_error(s, error);
+      if (stock_edited && !write_stock_choice(s.data_dir, stock, error)) fatal_error(s, error);
       return leave();
     }
     if (Stop(n) == Stop::First) return {};
@@ -217,6 +237,8 @@ void PDF_SET(Session& s, Nudge& nudge) {
   w.hline(8);
   w.put(9, 4, "F5", attr(kWhite, kBlue));
   w.put(9, 7, "Print an alignment grid");
+  w.put(9, 32, "F6", attr(kWhite, kBlue));
+  w.put(9, 35, "Outlines");
   std::string right = millimetres(nudge.right_mm);
   std::string down = millimetres(nudge.down_mm);
   std::string scale = number_text(nudge.scale_percent, 3);
@@ -249,9 +271,13 @@ void PDF_SET(Session& s, Nudge& nudge) {
     return stay();
   };
   f.hotkey = [&](int, Key k) -> Hot {
-    if (k.code != K::F5) return Hot::Ignored;
-    if (const auto n = typed()) {
-      PRT_GRID(s, *n);
+    if (k.code != K::F5 && k.code != K::F6) return Hot::Ignored;
+    const LabelTemplate* stock = k.code == K::F6 ? chosen_label_stock(s) : nullptr;
+    if (k.code == K::F6 && !stock) {
+      w.put(7, 4, pad(s.MEM_STATUS, 38));
+    } else if (const auto n = typed()) {
+      if (stock) print_outline_sheet(s, *stock, *n);
+      else PRT_GRID(s, *n);
       w.put(7, 4, pad(s.MEM_STATUS, 38));
     } else {
       s.scr.beep();

@@ -14,7 +14,10 @@
 #include "platform/serial_linux.h"
 #include "exchange/exchange.h"
 #include "exchange/import_run.h"
+#include "pdf/stock_choice.h"
 #include "shell/cli_print.h"
+#include "shell/cli_stock.h"
+#include "shell/rpt_menu.h"
 #include "quillory_usage.h"  // made from the manual page
 
 namespace q {
@@ -183,6 +186,7 @@ void parse_command(const std::vector<std::string>& words, CommandLine& cl) {
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine cl;
   cl.dir = fs::current_path();
+  if (parse_stock_command(args, cl)) return cl;
   std::vector<std::string> words;
   bool options = true;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -234,6 +238,7 @@ int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     err << "quillory: " << cl.problem << "\nTry 'quillory --help'.\n";
     return kExitUsage;
   }
+  if (cl.job == J::Stocks) return list_stocks(cl.words, out, err);
   if (is_data_file(cl.file, cl.dir)) {
     err << "quillory: " << cl.file << " is a data file of " << cl.dir.string() << "\n";
     return kExitFailed;
@@ -247,7 +252,13 @@ int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   switch (cl.job) {
     case J::Import: return import_file(*job.s, cl.file, out, err);
     case J::Export: return export_file(*job.s, cl.file, cl.all, out, err);
-    default: return print_file(*job.s, cl.print, cl.file, cl.all, out, err);
+    default:
+      if (!cl.print.job) return print_on_stock(*job.s, cl, out, err);
+      // Labels on the sheet stock chosen in setup print as `print labels` on that stock does:
+      // nobody is there to answer "Start at label:".
+      if (cl.print.job->name == std::string("labels") && job.s->set.SET_LABL == kSheetFormat)
+        return print_on_stock(*job.s, stock_print(cl), out, err);
+      return print_file(*job.s, cl.print, cl.file, cl.all, out, err);
   }
 }
 

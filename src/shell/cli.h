@@ -20,12 +20,16 @@ constexpr int kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitInterrupted =
 struct NobodyToAnswer {};
 
 struct CommandLine {
-  enum class Job { FullScreen, Help, Version, Import, Export, Print, Usage } job = Job::FullScreen;
+  enum class Job { FullScreen, Help, Version, Import, Export, Stocks, Print, Usage } job = Job::FullScreen;
   std::filesystem::path dir;        // the data directory, absolute
   std::string file;                 // what import reads, export or print writes
   bool all = false;                 // export or print every name, not the current category's
-  PrintOptions print;               // the job of print, and its options
+  PrintOptions print;               // the job of print from the print menu; none for a stock
   std::string problem;              // why the arguments are no command (Job::Usage)
+  // stocks and print: the words after the command, and the stock and first label asked for
+  std::vector<std::string> words;
+  std::string stock;
+  int start = 0;                    // 0: not given
 };
 
 // Reads the arguments after the program's name.

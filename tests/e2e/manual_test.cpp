@@ -94,12 +94,13 @@ TEST(Completion, CommandsJobsOptionsDirectoriesAndFiles) {
   for (const char* f : {"members.csv", "OLD.FIL", "notes.odt"}) std::ofstream(cwd.path() / f).put('\n');
   std::string every_job;
   for (const PrintMenuJob& job : print_menu_jobs()) every_job += std::string(job.name) + " ";
+  every_job += "outlines ";  // the outline sheet of a label stock
   struct Case {
     std::string words, offered;
   };
   const Case cases[] = {
       {"quillory pr", "print "},
-      {"quillory \"\"", "import export print "},
+      {"quillory \"\"", "import export print stocks "},
       {"quillory print la", "labels large-cards "},
       {"quillory -d club -a print \"\"", every_job},
       {"quillory -d \"\"", "club "},
@@ -108,6 +109,8 @@ TEST(Completion, CommandsJobsOptionsDirectoriesAndFiles) {
       {"quillory import --a", ""},
       {"quillory import \"\"", "club members.csv OLD.FIL "},
       {"quillory print labels -a \"\"", "club "},
+      {"quillory print labels --stock \"\"", ""},
+      {"quillory print labels --st", "--stock --start "},
   };
   for (const Case& c : cases)
     EXPECT_EQ(completions(script, "_quillory", c.words, cwd.path()), c.offered) << c.words;

@@ -58,7 +58,7 @@ TEST(Package, HoldsBothProgramsTheirFilesAndDependencies) {
 
   auto field = [&](const char* name) { return output_of("dpkg-deb -f '" + deb.string() + "' " + name); };
   const std::string depends = field("Depends");
-  for (const char* package : {"fonts-dejavu-core", "libc6", "libcairo2", "libsqlite3-0", "libncursesw6"})
+  for (const char* package : {"fonts-dejavu-core", "glabels-data", "libc6", "libcairo2", "libsqlite3-0", "libncursesw6"})
     EXPECT_NE(depends.find(package), std::string::npos) << depends;
   EXPECT_EQ(field("Package"), "quillory\n");
   EXPECT_EQ(field("Section"), "utils\n");
