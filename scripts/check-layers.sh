@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Each folder of src/ may include only its own layer and those below it:
 #   data -> platform -> pdf, ui -> categories, names, printing, setup, dialing -> shell
-# (pdf and ui stand side by side and never include each other; the subsystems may use each
-# other's public headers). Prints every include that runs upward and fails if there is one.
+# (match, the duplicate finder's pure matching, stands on data alone; pdf and ui stand side
+# by side and never include each other; the subsystems may use each other's public headers).
+# Prints every include that runs upward and fails if there is one.
 set -euo pipefail
 src=${1:-"$(dirname "$0")/../src"}
 declare -A allowed=(
@@ -10,12 +11,13 @@ declare -A allowed=(
   [platform]="data platform"
   [pdf]="data platform pdf"
   [ui]="data platform ui"
-  [categories]="data platform pdf ui categories names printing setup dialing"
-  [names]="data platform pdf ui categories names printing setup dialing"
-  [printing]="data platform pdf ui categories names printing setup dialing"
-  [setup]="data platform pdf ui categories names printing setup dialing"
-  [dialing]="data platform pdf ui categories names printing setup dialing"
-  [shell]="data platform pdf ui categories names printing setup dialing shell"
+  [match]="data match"
+  [categories]="data platform pdf ui match categories names printing setup dialing"
+  [names]="data platform pdf ui match categories names printing setup dialing"
+  [printing]="data platform pdf ui match categories names printing setup dialing"
+  [setup]="data platform pdf ui match categories names printing setup dialing"
+  [dialing]="data platform pdf ui match categories names printing setup dialing"
+  [shell]="data platform pdf ui match categories names printing setup dialing shell"
 )
 bad=0
 for dir in "$src"/*/; do
