@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/records.h"
 
@@ -74,6 +76,14 @@ class NamesStore {
   bool add(const NameRec& buf);
   bool put(const NameRec& buf);
   bool del();
+
+  // Rewrites record `keep` from buf and deletes record `gone`, in one transaction; the
+  // position then stands on the kept record. False with error() and nothing changed on failure.
+  bool merge(int64_t keep, const NameRec& buf, int64_t gone);
+  // Remembers that two records are two different names; forgotten when either is deleted.
+  bool mark_not_same(int64_t a, int64_t b);
+  // The pairs so remembered, each (smaller number, larger); false with error() on failure.
+  bool not_same(std::vector<std::pair<int64_t, int64_t>>& pairs);
 
   int64_t count() const;
   const std::string& error() const;
