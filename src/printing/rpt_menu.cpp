@@ -7,6 +7,7 @@
 #include "data/text.h"
 #include "printing/book.h"
 #include "printing/envelope.h"
+#include "printing/find_dup.h"
 #include "printing/labels.h"
 #include "printing/list_reports.h"
 #include "printing/rolodex.h"
@@ -36,6 +37,7 @@ const std::vector<MenuItem> kItems = {
     {14, 35, "Rolodex, 2 1/6\"", "", set_then(&Session::MEM_BROWSE, 1, ROLODEX)},
     {15, 8, "Duplicates", "", REPT_DUP},
     {15, 35, "Rolodex, 3\"", "", set_then(&Session::MEM_BROWSE, 2, ROLODEX)},
+    {16, 8, "Find Duplicates", "", FIND_DUP},
     {17, 8, "Address Book", "", PRT_BOOK},
     {17, 34, "Quit", "", nullptr},
 };
