@@ -12,6 +12,9 @@
 #include "platform/print_device.h"
 #include "platform/screen.h"
 #include "platform/serial_linux.h"
+#include "platform/text_file.h"
+#include "printing/find_dup.h"
+#include "setup/csv_write.h"
 #include "setup/exchange.h"
 #include "setup/import_run.h"
 
@@ -25,6 +28,8 @@ constexpr const char* kUsage =
     "Usage: quillory [-d DIR]                   start the full-screen program\n"
     "       quillory [-d DIR] import FILE       add the names in FILE\n"
     "       quillory [-d DIR] export [-a] FILE  write names to FILE\n"
+    "       quillory [-d DIR] duplicates [-a] FILE.csv\n"
+    "                                           write the likely duplicates to FILE.csv\n"
     "       quillory --help                     show this text\n"
     "\n"
     "Works on the data files NAMES.DAT, CATS.DAT and SETUP.DAT in the current directory, or\n"
@@ -39,6 +44,11 @@ constexpr const char* kUsage =
     "export writes the names of the category chosen in the program (all names with -a or\n"
     "--all), in name order, in the kind of file its extension names: .vcf vCard 3.0, .csv a\n"
     "UTF-8 table with a header row, anything else the 15-field layout of EXPORT.FIL.\n"
+    "\n"
+    "duplicates writes the pairs of names that Find Duplicates (on the print menu) would\n"
+    "offer, best first, as a UTF-8 table: the score (0-100), then the first name's columns as\n"
+    "export writes them to a .csv file, then the second name's. Pairs marked \"not the same\"\n"
+    "are left out.\n"
     "\n"
     "One line says what was done. Exit status: 0 done; 1 failed, with the reason on\n"
     "standard error; 2 wrong arguments; 130 interrupted (a file half exported is removed).\n";
@@ -157,6 +167,44 @@ int export_file(Session& s, const std::string& file, bool all, std::ostream& out
   return kExitDone;
 }
 
+int duplicates_file(Session& s, const std::string& file, bool all, std::ostream& out,
+                    std::ostream& err) {
+  if (all) s.set.SET_CAT = " ";  // for this run only
+  const LikelyPairs lp = find_likely_pairs(s, match::Level::Person);
+  if (!lp.error.empty()) {
+    err << "quillory: NAMES " << lp.error << "\n";
+    return kExitFailed;
+  }
+  if (g_interrupted) {
+    err << "quillory: interrupted; " << file << " not written\n";
+    return kExitInterrupted;
+  }
+  std::string text = "Score," + std::string(csv_header()) + "," + std::string(csv_header()) + "\r\n";
+  for (const match::Pair& p : lp.pairs) {
+    text += std::to_string(p.score) + ",";
+    append_csv_row(text, lp.names[p.a], s.CATTBL);
+    text += ",";
+    append_csv_row(text, lp.names[p.b], s.CATTBL);
+    text += "\r\n";
+  }
+  TextFile f;
+  if (!f.create(file)) {
+    err << "quillory: " << file << " " << f.error() << "\n";
+    return kExitFailed;
+  }
+  if (!f.format([&](std::string& buf) { buf += text; }) || !f.close()) {
+    err << "quillory: " << file << " " << f.error() << "\n";
+    std::error_code ignored;
+    fs::remove(file, ignored);  // a table cut short would pass for a whole one
+    return kExitFailed;
+  }
+  out << "wrote " << plural(long(lp.pairs.size()), "pair", "pairs") << " of likely duplicates among "
+      << plural(long(lp.names.size()), "name", "names");
+  if (s.set.SET_CAT != " ") out << " of category " << s.set.SET_CAT;
+  out << " to " << file << "\n";
+  return kExitDone;
+}
+
 // Whether the file is one of the data directory's own: exporting over NAMES.DAT would destroy
 // the names being read, and importing it would read the file being written.
 bool is_data_file(const fs::path& file, const fs::path& dir) {
@@ -201,13 +249,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     const std::string& command = words[0];
     if (command == "import") cl.job = CommandLine::Job::Import;
     else if (command == "export") cl.job = CommandLine::Job::Export;
+    else if (command == "duplicates") cl.job = CommandLine::Job::Duplicates;
     else cl.problem = "unknown command " + command;
     if (cl.problem.empty() && words.size() != 2)
       cl.problem = command + (words.size() < 2 ? " needs a file" : " takes one file");
     if (cl.problem.empty()) cl.file = words[1];
   }
-  if (cl.problem.empty() && cl.all && cl.job != CommandLine::Job::Export)
-    cl.problem = "-a goes with export";
+  if (cl.problem.empty() && cl.all && cl.job != CommandLine::Job::Export &&
+      cl.job != CommandLine::Job::Duplicates)
+    cl.problem = "-a goes with export or duplicates";
   if (!cl.problem.empty()) cl.job = CommandLine::Job::Usage;
   return cl;
 }
@@ -232,6 +282,7 @@ int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     err << "quillory: " << error << "\n";
     return kExitFailed;
   }
+  if (cl.job == J::Duplicates) return duplicates_file(*job.s, cl.file, cl.all, out, err);
   return cl.job == J::Import ? import_file(*job.s, cl.file, out, err)
                              : export_file(*job.s, cl.file, cl.all, out, err);
 }

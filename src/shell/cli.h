@@ -1,5 +1,5 @@
 // The command line, for scripts and cron: `quillory import FILE`, `quillory export FILE`,
-// `quillory --help`, each on the data directory (the current one, or -d DIR). Without a
+// `quillory duplicates FILE.csv`, `quillory --help`, each on the data directory (the current one, or -d DIR). Without a
 // command the full-screen program starts, on that directory.
 #pragma once
 #include <filesystem>
@@ -13,10 +13,10 @@ namespace q {
 constexpr int kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitInterrupted = 130;
 
 struct CommandLine {
-  enum class Job { FullScreen, Help, Import, Export, Usage } job = Job::FullScreen;
+  enum class Job { FullScreen, Help, Import, Export, Duplicates, Usage } job = Job::FullScreen;
   std::filesystem::path dir;        // the data directory, absolute
   std::string file;                 // what import reads or export writes
-  bool all = false;                 // export every name, not the current category's
+  bool all = false;                 // every name, not the current category's
   std::string problem;              // why the arguments are no command (Job::Usage)
 };
 

@@ -140,7 +140,7 @@ TEST(CommandLine, WrongArgumentsAreRefusedWithStatus2AndTouchNothing) {
       {{"export", "a.vcf", "b.vcf"}, "export takes one file"},
       {{"-x", "import", "a.vcf"}, "unknown option -x"},
       {{"import", "a.vcf", "-d"}, "-d needs a directory"},
-      {{"-a", "import", "a.vcf"}, "-a goes with export"},
+      {{"-a", "import", "a.vcf"}, "-a goes with export or duplicates"},
   };
   for (const Case& c : cases) {
     TempDir dir;
