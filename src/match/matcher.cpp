@@ -141,9 +141,11 @@ void block_keys(const Prepared& p, std::vector<uint64_t>& out) {
 constexpr size_t kWholeBlock = 200;
 constexpr size_t kNeighbours = 40;
 
+// `ids` is room kept from block to block.
 void pairs_of_block(const std::vector<std::pair<uint64_t, uint32_t>>& keys, size_t from, size_t to,
-                    const std::vector<Prepared>& prep, std::vector<uint64_t>& out) {
-  std::vector<uint32_t> ids;
+                    const std::vector<Prepared>& prep, std::vector<uint32_t>& ids,
+                    std::vector<uint64_t>& out) {
+  ids.clear();
   for (size_t i = from; i < to; ++i) ids.push_back(keys[i].second);
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   size_t reach = ids.size();
@@ -220,10 +222,11 @@ std::vector<Pair> find_pairs(const std::vector<NameRec>& names, Level level, int
   std::sort(keys.begin(), keys.end());
 
   std::vector<uint64_t> candidates;
+  std::vector<uint32_t> ids;
   for (size_t i = 0; i < keys.size();) {
     size_t j = i + 1;
     while (j < keys.size() && keys[j].first == keys[i].first) ++j;
-    if (j - i > 1) pairs_of_block(keys, i, j, prep, candidates);
+    if (j - i > 1) pairs_of_block(keys, i, j, prep, ids, candidates);
     i = j;
   }
   std::sort(candidates.begin(), candidates.end());

@@ -126,8 +126,8 @@ Prepared prepare(const NameRec& r) {
   p.last_code = soundex(p.last);
 
   // The street line is the first line that begins with a number, else the first line.
-  const std::string lines[] = {street_line(r.NAM_ADDR1), street_line(r.NAM_ADDR2),
-                               street_line(r.NAM_ADDR3)};
+  auto line = [](const std::string& field) { return blank(field) ? std::string() : street_line(field); };
+  const std::string lines[] = {line(r.NAM_ADDR1), line(r.NAM_ADDR2), line(r.NAM_ADDR3)};
   int at = 0;
   for (int i = 0; i < 3; ++i)
     if (starts_with_digit(lines[i])) {

@@ -3,6 +3,7 @@
 // (or Shift<Enter>) merges; Esc and Shift<Esc> leave with nothing changed.
 #include <string>
 
+#include "categories/categories.h"
 #include "data/dates.h"
 #include "data/session.h"
 #include "data/text.h"
@@ -81,6 +82,7 @@ bool MERGE_NME(Session& s, NameRec& kept, int64_t kept_id, const NameRec& other,
   Form form(s, w, "MERGE_NME");
   form.add_stop();
   std::vector<std::string NameRec::*> stop_field{nullptr};  // stop number - 1 -> its field
+  int last_name = 0;
   for (const Row& r : kRows) {
     w.put(r.row, 3, r.label);
     const NameField* f = nullptr;
@@ -90,19 +92,21 @@ bool MERGE_NME(Session& s, NameRec& kept, int64_t kept_id, const NameRec& other,
       w.put(r.row, kOtherCol - 2, "*");
       w.put(r.row, kOtherCol, pad(cut(clip(other.*r.field), kOtherWidth), kOtherWidth));
     }
-    form.add({.row = r.row, .col = kValueCol, .width = int(f->width), .value = &(m.*r.field),
-              .upper = is_upper(r.field)});
+    const int stop = form.add({.row = r.row, .col = kValueCol, .width = int(f->width),
+                               .value = &(m.*r.field), .upper = is_upper(r.field)});
+    if (r.field == &NameRec::NAM_LAST) last_name = stop;
     stop_field.push_back(r.field);
   }
-  form.add({.row = kCatsRow, .col = kValueCol, .width = 8, .value = &m.NAM_CATS, .upper = true});
+  const int cats = form.add({.row = kCatsRow, .col = kValueCol, .width = 8, .value = &m.NAM_CATS,
+                             .upper = true, .help = "NAM_CATS"});
   stop_field.push_back(nullptr);
   form.add({.row = kNotesRow, .col = 15, .width = 64, .value = &m.NAM_CMTS, .lines = 2});
   stop_field.push_back(nullptr);
   const int prompt = form.add({.waits = true});
 
-  auto message = [&](const std::string& text) { w.put(2, 3, pad(text, 40)); };
+  std::string note;  // why the last step was refused, until the next one is taken
   form.before_wait = [&] {
-    message(form.current() == prompt ? "Press Enter to Merge" : "");
+    w.put(2, 3, pad(!note.empty() ? note : form.current() == prompt ? "Press Enter to Merge" : "", 40));
   };
   form.hotkey = [&](int n, Key k) {
     if (k.code != K::F2 || !stop_field[size_t(n - 1)]) return Hot::Ignored;
@@ -112,7 +116,17 @@ bool MERGE_NME(Session& s, NameRec& kept, int64_t kept_id, const NameRec& other,
   };
   bool done = false;
   form.rule = [&](int n, Key k) -> Step {
+    note.clear();
     if (n == 1) return k.code == K::Esc ? leave() : next();
+    if (n == cats) {
+      s.MEM_CATS = m.NAM_CATS;
+      CAT_EDIT(s);  // beeps when a code is no category
+      if (s.MEM_CATOK == 0) {
+        note = clip(s.MEM_MESSAGE);
+        return stay();
+      }
+      return next();
+    }
     if (n != prompt) return next();
     if (k.code == K::Esc) return leave();
     if (k.code != K::Enter && k.code != K::ShiftEnter) {
@@ -121,14 +135,14 @@ bool MERGE_NME(Session& s, NameRec& kept, int64_t kept_id, const NameRec& other,
     }
     if (blank(m.NAM_LAST) || m.NAM_LAST[0] == ' ') {
       s.scr.beep();
-      message("NAME required");
-      return go_to(4);
+      note = "NAME required";
+      return go_to(last_name);
     }
     const Now now = s.clock.now();
     m.NAM_UPDT = day_number(now.year, now.month, now.day);
     if (!s.names.merge(kept_id, m, other_id)) {
       s.scr.beep();
-      message("NAMES " + s.names.error());
+      note = "NAMES " + s.names.error();
       return stay();
     }
     done = true;

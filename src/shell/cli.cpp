@@ -179,9 +179,10 @@ int duplicates_file(Session& s, const std::string& file, bool all, std::ostream&
     err << "quillory: interrupted; " << file << " not written\n";
     return kExitInterrupted;
   }
-  std::string text = "Score," + std::string(csv_header()) + "," + std::string(csv_header()) + "\r\n";
+  // Every field in double quotes, as the names' own columns are.
+  std::string text = "\"Score\"," + std::string(csv_header()) + "," + std::string(csv_header()) + "\r\n";
   for (const match::Pair& p : lp.pairs) {
-    text += std::to_string(p.score) + ",";
+    text += "\"" + std::to_string(p.score) + "\",";
     append_csv_row(text, lp.names[p.a], s.CATTBL);
     text += ",";
     append_csv_row(text, lp.names[p.b], s.CATTBL);
