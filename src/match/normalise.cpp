@@ -1,6 +1,7 @@
 // Normal forms of names, streets, ZIPs and phone numbers.
 #include "match/normalise.h"
 
+#include <array>
 #include <unordered_map>
 
 #include "data/text.h"
@@ -14,13 +15,25 @@ bool is_letter_or_digit(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 128;
 }
 
-std::vector<std::string_view> split(std::string_view s) {
-  std::vector<std::string_view> w;
+// The words of a text of at most a field's width, without a heap allocation (a 33-character
+// field has at most 17 words).
+struct Words {
+  std::array<std::string_view, 20> at;
+  size_t n = 0;
+  const std::string_view* begin() const { return at.data(); }
+  const std::string_view* end() const { return at.data() + n; }
+  size_t size() const { return n; }
+  bool empty() const { return n == 0; }
+  std::string_view operator[](size_t i) const { return at[i]; }
+};
+
+Words split(std::string_view s) {
+  Words w;
   size_t i = 0;
-  while (i < s.size()) {
+  while (i < s.size() && w.n < w.at.size()) {
     size_t j = s.find(' ', i);
     if (j == std::string_view::npos) j = s.size();
-    if (j > i) w.push_back(s.substr(i, j - i));
+    if (j > i) w.at[w.n++] = s.substr(i, j - i);
     i = j + 1;
   }
   return w;
@@ -134,7 +147,7 @@ Prepared prepare(const NameRec& r) {
       at = i;
       break;
     }
-  std::vector<std::string_view> words = split(lines[at]);
+  const Words words = split(lines[at]);
   size_t w = 0;
   if (!words.empty() && starts_with_digit(words[0])) p.number = std::string(words[w++]);
   for (; w < words.size(); ++w) {
@@ -145,13 +158,13 @@ Prepared prepare(const NameRec& r) {
   for (; w < words.size(); ++w) p.unit += words[w];
   for (int i = 0; i < 3 && p.unit.empty(); ++i) {
     if (i == at) continue;
-    std::vector<std::string_view> u = split(lines[i]);
+    const Words u = split(lines[i]);
     if (!u.empty() && is_unit_word(u[0]))
       for (std::string_view x : u) p.unit += x;
   }
 
   const std::string zip = plain_words(r.NAM_ZIP);
-  const std::vector<std::string_view> zw = split(zip);
+  const Words zw = split(zip);
   if (!zw.empty() && zw[0].size() == 5 && all_digits(zw[0])) {
     p.zip5 = std::string(zw[0]);
     if (zw.size() > 1 && zw[1].size() == 4 && all_digits(zw[1])) p.zip4 = std::string(zw[1]);
