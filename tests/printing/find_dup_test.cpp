@@ -58,7 +58,7 @@ TEST(FindDuplicates, ShowsThePairSideBySideWithTheDifferencesMarked) {
   Rig r;
   add_household(r);
   r.kb.check([&] {
-        EXPECT_EQ(r.at(1, 5, 15), "Find Duplicates");
+        EXPECT_EQ(r.at(1, 4, 15), "Find Duplicates");
         EXPECT_EQ(r.at(2, 3, 20), pad("Pair 1 of 1", 20));
         EXPECT_EQ(r.at(2, 52, 13), "Level: Person");
         EXPECT_EQ(r.at(6, 2, 11), "*First Name");
@@ -102,7 +102,7 @@ TEST(FindDuplicates, MergeKeepsOneEntryTakesFieldsFromTheOtherAndJoinsCategories
   add_household(r);
   r.kb.type("L")
       .check([&] {
-        EXPECT_EQ(r.at(1, 5, 5), "Merge");
+        EXPECT_EQ(r.at(1, 4, 5), "Merge");
         EXPECT_EQ(r.at(5, 3, 10), "First Name");
         EXPECT_EQ(r.at(5, 16, 4), "Jack");
         EXPECT_EQ(r.at(5, 49, 6), "* John");
