@@ -7,7 +7,7 @@
 
 #include "data/session.h"
 #include "platform/clock.h"
-#include "platform/data_files.h"
+#include "store/data_files.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
 #include "platform/posix.h"

@@ -28,11 +28,13 @@
 #include "platform/help.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "setup/exchange.h"
-#include "setup/import_run.h"
-#include "platform/cats_store.h"
-#include "platform/names_store.h"
-#include "platform/setup_file.h"
+#include "exchange/exchange.h"
+#include "setup/setup.h"
+#include "exchange/import_run.h"
+#include "store/store.h"
+#include "store/setup_file.h"
+#include "store/sqlite_names_store.h"
+#include "store/sqlite_cats_store.h"
 
 extern char** environ;
 
@@ -161,7 +163,7 @@ fs::path fresh_data_dir() {
   fs::remove_all(d);
   fs::create_directories(d);
   std::string err;
-  if (!q::NamesStore::create(d / "NAMES.DAT", err) || !q::CatsStore::create(d / "CATS.DAT", err) ||
+  if (!q::SqliteNamesStore::create(d / "NAMES.DAT", err) || !q::SqliteCatsStore::create(d / "CATS.DAT", err) ||
       !q::SetupFile::create(d / "SETUP.DAT", q::default_setup(), err))
     throw std::runtime_error(err);
   fs::create_symlink(import_file(), d / "IMPORT.FIL");

@@ -14,8 +14,10 @@
 
 #include "data/dates.h"
 #include "data/text.h"
-#include "platform/cats_store.h"
-#include "platform/setup_file.h"
+#include "store/store.h"
+#include "store/setup_file.h"
+#include "store/sqlite_names_store.h"
+#include "store/sqlite_cats_store.h"
 
 namespace q::bench {
 
@@ -253,7 +255,7 @@ bool complete(const fs::path& dir, int64_t n) {
     if (!fs::exists(dir / f)) return false;
   std::ifstream marker(dir / "COMPLETE");
   if (std::string(std::istreambuf_iterator<char>(marker), {}) != kGeneration) return false;
-  NamesStore s;
+  SqliteNamesStore s;
   return s.open(dir / "NAMES.DAT") && s.count() == n;
 }
 
@@ -262,10 +264,10 @@ void make_dir(const fs::path& dir, int64_t n) {
   fs::remove_all(dir, ec);
   fs::create_directories(dir);
   std::string err;
-  if (!NamesStore::create(dir / "NAMES.DAT", err) || !CatsStore::create(dir / "CATS.DAT", err) ||
+  if (!SqliteNamesStore::create(dir / "NAMES.DAT", err) || !SqliteCatsStore::create(dir / "CATS.DAT", err) ||
       !SetupFile::create(dir / "SETUP.DAT", default_setup(), err))
     throw std::runtime_error(err);
-  CatsStore cats;
+  SqliteCatsStore cats;
   std::vector<CatRec> table;
   for (char c = 'A'; c <= 'F'; ++c) table.push_back({std::string(1, c), pad(std::string("Group ") + c, 30)});
   table.push_back({std::string(1, kRareCode), pad("Rare group", 30)});
@@ -274,7 +276,7 @@ void make_dir(const fs::path& dir, int64_t n) {
   std::fprintf(stderr, "generating %lld names into %s ...\n", (long long)n, dir.c_str());
   auto t0 = std::chrono::steady_clock::now();
   {
-    NamesStore s;
+    SqliteNamesStore s;
     if (!s.open(dir / "NAMES.DAT")) throw std::runtime_error(s.error());
     generate_names(s, n, 1989);
   }

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "data/records.h"
-#include "platform/names_store.h"
+#include "store/store.h"
 
 namespace q::bench {
 

@@ -11,11 +11,11 @@
 
 #include "data/text.h"
 #include "generator.h"
-#include "setup/csv_read.h"
-#include "setup/csv_write.h"
-#include "setup/exchange.h"
-#include "setup/vcard_read.h"
-#include "setup/vcard_write.h"
+#include "exchange/csv_read.h"
+#include "exchange/csv_write.h"
+#include "exchange/exchange.h"
+#include "exchange/vcard_read.h"
+#include "exchange/vcard_write.h"
 
 namespace {
 

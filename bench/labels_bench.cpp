@@ -19,17 +19,16 @@
 #include "generator.h"
 #include "data/session.h"
 #include "data/text.h"
-#include "platform/cats_store.h"
+#include "store/store.h"
 #include "platform/clock.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
-#include "platform/names_store.h"
 #include "platform/screen.h"
-#include "platform/setup_file.h"
+#include "store/setup_file.h"
 #include "printing/envelope.h"
 #include "printing/labels.h"
 #include "printing/rolodex.h"
-#include "printing/selection.h"
+#include "store/selection.h"
 
 namespace fs = std::filesystem;
 
@@ -67,7 +66,6 @@ void set_up_labels(q::Session& s, int printer_type, const char* device) {
   s.set.SET_PRTYPE = uint8_t(printer_type);
   // Replaced in place: assigning the padded name trips a false -Wrestrict warning in GCC 12.
   s.set.SET_DVNM.replace(0, std::string::npos, q::pad(device, 20));
-  s.MEM_PRTMODE = 2;
 }
 
 void BM_LabelsFormat7ToFile(benchmark::State& st) {
@@ -75,7 +73,7 @@ void BM_LabelsFormat7ToFile(benchmark::State& st) {
   q::Session& s = *run.s;
   set_up_labels(s, 2, kOutput);
   for (auto _ : st) {
-    st.SetIterationTime(seconds([&] { q::PRT_LBLS(s); }));
+    st.SetIterationTime(seconds([&] { q::PRT_LBLS(s, q::PrtMode::Selected); }));
     std::error_code ec;
     if (fs::file_size(kOutput, ec) != expected_size()) st.SkipWithError("the labels file is not as expected");
   }
@@ -90,7 +88,7 @@ void BM_LabelsFormat7ToPdf(benchmark::State& st) {
   q::Session& s = *run.s;
   set_up_labels(s, 5, kPdfOutput);
   for (auto _ : st) {
-    st.SetIterationTime(seconds([&] { q::PRT_LBLS(s); }));
+    st.SetIterationTime(seconds([&] { q::PRT_LBLS(s, q::PrtMode::Selected); }));
     std::error_code ec;
     if (fs::file_size(kPdfOutput, ec) < 1000) st.SkipWithError("no PDF was written");
   }
@@ -116,11 +114,10 @@ void every_name_to_a_file(benchmark::State& st, Job job) {
   fs::remove(kOutput, ec);
 }
 
-void BM_EnvelopesToFile(benchmark::State& st) { every_name_to_a_file(st, [](q::Session& s) { q::ENVELOPE(s); }); }
+void BM_EnvelopesToFile(benchmark::State& st) { every_name_to_a_file(st, [](q::Session& s) { q::ENVELOPE(s, q::PrtMode::Selected); }); }
 void BM_CardsToFile(benchmark::State& st) {
   every_name_to_a_file(st, [](q::Session& s) {
-    s.MEM_BROWSE = 1;  // the small card
-    q::ROLODEX(s);
+    q::ROLODEX(s, q::CardSize::Small);
   });
 }
 

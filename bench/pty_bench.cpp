@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "generator.h"
-#include "platform/setup_file.h"
+#include "store/setup_file.h"
 #include "support/pty.h"
 
 namespace {

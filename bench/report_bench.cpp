@@ -12,13 +12,12 @@
 #include "generator.h"
 #include "data/session.h"
 #include "data/text.h"
-#include "platform/cats_store.h"
+#include "store/store.h"
 #include "platform/clock.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
-#include "platform/names_store.h"
 #include "platform/screen.h"
-#include "platform/setup_file.h"
+#include "store/setup_file.h"
 #include "printing/list_reports.h"
 
 namespace fs = std::filesystem;

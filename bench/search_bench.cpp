@@ -9,9 +9,10 @@
 #include <string>
 
 #include "generator.h"
-#include "platform/data_files.h"
-#include "platform/names_search.h"
-#include "platform/names_store.h"
+#include "store/data_files.h"
+#include "store/names_search.h"
+#include "store/store.h"
+#include "store/sqlite_names_store.h"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +30,7 @@ bool read_search(q::NamesSearch& search) {
 
 void BM_Search_Load(benchmark::State& st) {
   const fs::path dir = names_file(st);
-  q::NamesStore names;
+  q::SqliteNamesStore names;
   if (!names.open(dir / "NAMES.DAT")) return st.SkipWithError(names.error().c_str());
   size_t memory = 0;
   for (auto _ : st) {
@@ -43,7 +44,7 @@ void BM_Search_Load(benchmark::State& st) {
 // One store and its search kept for the query cases: reading the search takes seconds at a
 // million names.
 struct Loaded {
-  q::NamesStore names;
+  q::SqliteNamesStore names;
   std::unique_ptr<q::NamesSearch> search;
 };
 Loaded& loaded(benchmark::State& st) {
@@ -99,8 +100,8 @@ void import_names(benchmark::State& st, bool observed) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::string error;
-    if (!q::NamesStore::create(dir / "NAMES.DAT", error)) return st.SkipWithError(error.c_str());
-    q::NamesStore names;
+    if (!q::SqliteNamesStore::create(dir / "NAMES.DAT", error)) return st.SkipWithError(error.c_str());
+    q::SqliteNamesStore names;
     names.open(dir / "NAMES.DAT");
     std::unique_ptr<q::NamesSearch> search;
     if (observed) {

@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
-#include "platform/data_files.h"
+#include "store/data_files.h"
 #include "platform/print_device.h"
 #include "platform/screen.h"
 #include "platform/serial_linux.h"

@@ -14,8 +14,9 @@
 
 #include "generator.h"
 #include "data/text.h"
-#include "platform/names_store.h"
-#include "platform/names_table.h"
+#include "store/store.h"
+#include "store/names_table.h"
+#include "store/sqlite_names_store.h"
 
 namespace fs = std::filesystem;
 
@@ -26,8 +27,8 @@ constexpr int64_t kNames = 1000000;
 fs::path names_file() { return q::bench::bench_data_dir(kNames) / "NAMES.DAT"; }
 
 q::NamesStore& store() {
-  static q::NamesStore* s = [] {
-    auto* p = new q::NamesStore;
+  static q::SqliteNamesStore* s = [] {
+    auto* p = new q::SqliteNamesStore;
     if (!p->open(names_file())) throw std::runtime_error(p->error());
     return p;
   }();
@@ -91,7 +92,7 @@ const std::vector<Start>& run_starts() {
 
 void BM_OpenAndCount(benchmark::State& st) {
   for (auto _ : st) {
-    q::NamesStore s;
+    q::SqliteNamesStore s;
     if (!s.open(names_file())) st.SkipWithError(s.error().c_str());
     benchmark::DoNotOptimize(s.count());
   }

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "data/records.h"
-#include "platform/cats_store.h"
-#include "platform/names_store.h"
+#include "store/store.h"
 #include "platform/posix.h"
-#include "platform/setup_file.h"
+#include "store/setup_file.h"
+#include "store/sqlite_names_store.h"
+#include "store/sqlite_cats_store.h"
 
 namespace fs = std::filesystem;
 
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   std::string err;
 
   fs::path names = dir / "NAMES.DAT";
-  if (!q::NamesStore::create(names, err)) {
+  if (!q::SqliteNamesStore::create(names, err)) {
     std::fprintf(stderr, "quillory-init: %s: %s\n", names.c_str(), err.c_str());
     return 1;
   }
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
   std::printf("Made %s (empty names file)\n", names.c_str());
 
   fs::path cats = dir / "CATS.DAT";
-  if (!q::CatsStore::create(cats, err)) {
+  if (!q::SqliteCatsStore::create(cats, err)) {
     std::fprintf(stderr, "quillory-init: %s: %s\n", cats.c_str(), err.c_str());
     undo();
     return 1;

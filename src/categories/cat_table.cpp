@@ -21,28 +21,18 @@ void cat_fetch(Session& s, int n) {
   s.cat_pos = n;
 }
 
-void CAT_EDIT(Session& s) {
-  s.MEM_CATOK = 1;
-  for (char c : s.MEM_CATS) {
-    if (c == ' ') continue;
-    if (cat_find(s, c) == 0) {
-      s.scr.beep();
-      s.MEM_MESSAGE = "** Invalid Category **";
-      s.MEM_CATOK = 0;
-      return;
-    }
-  }
+bool CAT_EDIT(Session& s, std::string_view codes) {
+  if (codes_defined(s.CATTBL, codes)) return true;
+  s.scr.beep();
+  s.MEM_MESSAGE = "** Invalid Category **";
+  return false;
 }
 
 std::string CAT_LKUP(Session& s) {
-  if (blank(s.set.SET_CAT)) return pad("** All Names **", 30);
-  int n = cat_find(s, s.set.SET_CAT[0]);
-  if (n > 0) {
-    cat_fetch(s, n);
-    return s.cat.CAT_DESC;
-  }
-  s.cat.CAT_DESC = pad("** Invalid Category **", 30);
-  return s.cat.CAT_DESC;
+  const char code = s.set.SET_CAT[0];
+  if (const int n = code == ' ' ? 0 : cat_find(s, code); n > 0) cat_fetch(s, n);
+  else if (code != ' ') s.cat.CAT_DESC = category_description(s.CATTBL, code);
+  return category_description(s.CATTBL, code);
 }
 
 }  // namespace q

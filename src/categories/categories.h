@@ -3,6 +3,7 @@
 // rewritten from it after every change.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace q {
 
@@ -10,11 +11,11 @@ struct Session;
 
 void SHOW_CAT(Session& s);
 void UPDT_CAT(Session& s);
-// Checks MEM_CATS against the table: MEM_CATOK 1 when every code is defined; otherwise 0,
-// a beep and "** Invalid Category **" in MEM_MESSAGE.
-void CAT_EDIT(Session& s);
-// The description of SET_CAT, 30 wide: "** All Names **" for a space,
-// "** Invalid Category **" for a code not in the table.
+// Checks a category string against the table: true when every code is defined; otherwise
+// false, a beep and "** Invalid Category **" in MEM_MESSAGE.
+bool CAT_EDIT(Session& s, std::string_view codes);
+// The description of SET_CAT, 30 wide (see category_description), with its entry fetched
+// into the category buffer when there is one.
 std::string CAT_LKUP(Session& s);
 
 // The position (1-based) of a code in CATTBL, 0 when there is none. The table is in code

@@ -4,7 +4,7 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/screen.h"
-#include "platform/setup_file.h"
+#include "store/setup_file.h"
 #include "ui/confirm.h"
 #include "ui/form.h"
 
@@ -43,9 +43,7 @@ void PARMS(Session& s) {
   };
   f.rule = [&](int n, Key) -> Step {
     if (Stop(n) == Stop::Category) {
-      s.MEM_CATS = pad(s.set.SET_CAT, 8);
-      CAT_EDIT(s);
-      if (s.MEM_CATOK == 0) return stay();
+      if (!CAT_EDIT(s, s.set.SET_CAT)) return stay();
     }
     if (Stop(n) == Stop::Write) {
       write_setup(s);

@@ -4,7 +4,7 @@
 #include "data/cattbl.h"
 #include "data/session.h"
 #include "data/text.h"
-#include "platform/cats_store.h"
+#include "store/store.h"
 #include "platform/screen.h"
 #include "ui/confirm.h"
 #include "ui/form.h"

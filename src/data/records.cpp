@@ -12,16 +12,6 @@ void NameRec::normalise() {
     if (f.text) this->*f.text = pad(this->*f.text, f.width);
 }
 
-std::string name_key(const NameRec& r) {
-  return upper(pad(r.NAM_LAST, 17) + pad(r.NAM_FRST, 5));
-}
-
-std::string zip_key(const NameRec& r) {
-  // A leading flag keeps every blank ZIP ahead of every ZIP that holds anything.
-  const std::string zip = upper(pad(r.NAM_ZIP, name_width(&NameRec::NAM_ZIP)));
-  return (blank(r.NAM_ZIP) ? "0" : "1") + zip + name_key(r);
-}
-
 namespace {
 
 struct Writer {

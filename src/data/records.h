@@ -89,11 +89,6 @@ inline NameRec::NameRec() {
     if (f.text) (this->*f.text).assign(f.width, ' ');
 }
 
-// Key order: the 17 + 5 leading characters of last and first name, letters as capitals.
-std::string name_key(const NameRec& r);
-// ZIP order: blank ZIPs first, then the ZIP, then the name key.
-std::string zip_key(const NameRec& r);
-
 struct CatRec {
   std::string CAT_CODE = " ";
   std::string CAT_DESC = std::string(30, ' ');

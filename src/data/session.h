@@ -60,14 +60,7 @@ struct Session {
   int ACTION = 0;
   std::string MEM_MESSAGE = std::string(30, ' ');
   std::string MEM_STATUS = std::string(30, ' ');
-  std::string MEM_ANSWER = " ";
-  std::string MEM_CATS = std::string(8, ' ');
-  int MEM_CATOK = 0;
   int MEM_BROWSE = 0;
-  int MEM_PRTMODE = 0;
-  int MEM_NAMESTYLE = 0;
-  std::string MEM_NAMELINE = std::string(33, ' ');
-  std::vector<std::string> MEM_LINE = std::vector<std::string>(6, std::string(33, ' '));
   int MEM_PAGENO = 0;
   int MEM_LINENO = 0;
 

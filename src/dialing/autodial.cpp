@@ -6,7 +6,7 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "dialing/comm1.h"
-#include "names/names.h"
+#include "format/compose.h"
 #include "platform/serial_ports.h"
 #include "platform/clock.h"
 #include "platform/screen.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/names_search.h"
-#include "platform/names_store.h"
+#include "store/names_search.h"
+#include "store/store.h"
 
 namespace q {
 

@@ -16,16 +16,17 @@
 #include "data/cattbl.h"
 #include "data/session.h"
 #include "data/text.h"
+#include "format/compose.h"
 #include "dialing/autodial.h"
 #include "printing/envelope.h"
 #include "printing/labels.h"
 #include "names/name_list.h"
 #include "names/names.h"
-#include "platform/names_search.h"
-#include "platform/names_store.h"
+#include "store/names_search.h"
+#include "store/store.h"
 #include "platform/screen.h"
-#include "platform/text_search.h"
-#include "platform/setup_file.h"
+#include "store/text_search.h"
+#include "store/setup_file.h"
 #include "ui/confirm.h"
 #include "ui/form.h"
 #include "ui/help_window.h"
@@ -185,7 +186,7 @@ class Browse {
     w_.put(2, 50, pad(s_.MEM_STATUS, 30));
     if (category_mode_) {
       w_.put(2, 38, pad("View: " + s_.set.SET_CAT, 7));
-      w_.put(4, 2, pad("(" + clip(CAT_LKUP(s_)) + ")", 32));
+      w_.put(4, 2, pad("(" + clip(category_description(s_.CATTBL, s_.set.SET_CAT[0])) + ")", 32));
     } else if (found_) {
       w_.put(2, 38, pad("Search", 7));
       w_.put(4, 2, pad(right(std::to_string(found_->count()), 7) + " names match", 32));
@@ -235,8 +236,7 @@ class Browse {
     for (;;) {
       const bool read = list().next(r);
       if (!category_mode_) return read;
-      ESC_CHEK(s_);
-      if (s_.MEM_ANSWER == "Y") {
+      if (ESC_CHEK(s_)) {
         quit_ = true;
         return false;
       }
@@ -498,10 +498,9 @@ class Browse {
   }
 
   // F2 and F3: the envelope or label of the name under the bar.
-  void print_selected(void (*job)(Session&)) {
+  void print_selected(void (*job)(Session&, PrtMode)) {
     read_selected();
-    s_.MEM_PRTMODE = 1;
-    unlocked([&] { job(s_); });
+    unlocked([&] { job(s_, PrtMode::OneName); });
     return_to_last_row();
   }
 
@@ -619,8 +618,7 @@ class Browse {
         return false;
       }
       note("Preparing search... " + std::to_string(engine.wait(kPrepareStepMs)) + "%");
-      ESC_CHEK(s_);
-      if (s_.MEM_ANSWER == "Y") {
+      if (ESC_CHEK(s_)) {
         note("");
         return false;
       }

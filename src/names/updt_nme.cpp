@@ -6,9 +6,8 @@
 #include "dialing/autodial.h"
 #include "names/names.h"
 #include "platform/clock.h"
-#include "platform/names_store.h"
+#include "store/store.h"
 #include "platform/screen.h"
-#include "printing/address.h"
 #include "ui/confirm.h"
 #include "ui/form.h"
 
@@ -143,9 +142,7 @@ class NameForm {
       case Stop::Address1: return f5 ? go_to(Stop::City) : next();
       case Stop::City: return f5 ? go_to(Stop::Categories) : next();
       case Stop::Categories:
-        s_.MEM_CATS = s_.nam.NAM_CATS;
-        CAT_EDIT(s_);  // beeps and sets the message itself
-        if (s_.MEM_CATOK == 0) return stay();
+        if (!CAT_EDIT(s_, s_.nam.NAM_CATS)) return stay();  // beeps and sets the message itself
         return f5 ? go_to(Stop::Notes) : next();
       case Stop::Store: return store();
       case Stop::DeletePrompt:

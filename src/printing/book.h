@@ -12,10 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "format/compose.h"
 #include "platform/scratch_file.h"
 #include "platform/screen.h"
 #include "printing/layout.h"
-#include "printing/selection.h"
+#include "store/selection.h"
 
 namespace q {
 
@@ -81,6 +82,7 @@ class BookPages {
   bool separate_entries_;   // each entry ends with a line of hyphens
 
   KeptLines entry_;                 // the current entry's lines, up to 12
+  AddressBlock block_;              // the current name's address block, kept from name to name
   int page_used_ = 0;               // text lines of the current page already filled
   char page_letter_ = ' ';          // first letter of the page's first last name
   int page_count_ = 0;

@@ -5,8 +5,7 @@
 
 #include "data/session.h"
 #include "data/text.h"
-#include "names/names.h"
-#include "printing/address.h"
+#include "format/compose.h"
 #include "printing/book.h"
 #include "printing/layout.h"
 #include "printing/print_job.h"
@@ -55,9 +54,7 @@ BookPages::BookPages(Session& s, PrintJob& job, BookWindow& window)
       // A book of names and phones only is a list: dots lead the eye to the phone. Entries
       // of several lines are told apart by separator lines instead.
       leader_(with_address_ || with_notes_ ? ' ' : '.'),
-      separate_entries_(with_address_ || with_notes_) {
-  s_.MEM_NAMESTYLE = 20;  // names in list order: Smith, John
-}
+      separate_entries_(with_address_ || with_notes_) {}
 
 bool BookPages::format() {
   if (!kept_pages_.open(error_)) return false;
@@ -110,9 +107,9 @@ std::string_view BookPages::line(int column, int n) const {
 // the notes, the phones, and the separator.
 void BookPages::lay_out() {
   entry_.clear();
-  FMT_LABL(s_);
+  FMT_LABL(s_.nam, NameStyle::List, block_);
   for (size_t i = 0; i < 5; ++i) {
-    const std::string& l = s_.MEM_LINE[i];
+    const std::string& l = block_[i];
     if (blank(l)) continue;
     entry_.push_back(l);
     if (!with_address_) break;

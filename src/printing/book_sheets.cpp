@@ -8,7 +8,7 @@
 
 #include "data/session.h"
 #include "data/text.h"
-#include "names/names.h"
+#include "format/compose.h"
 #include "platform/keys.h"
 #include "printing/book.h"
 #include "printing/control_codes.h"

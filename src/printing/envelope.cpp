@@ -6,10 +6,10 @@
 
 #include "data/session.h"
 #include "data/text.h"
-#include "printing/address.h"
+#include "format/compose.h"
 #include "printing/layout.h"
 #include "printing/print_job.h"
-#include "printing/selection.h"
+#include "store/selection.h"
 
 namespace q {
 
@@ -85,17 +85,18 @@ class Piece {
  private:
   // The address block of the name in the buffer, indented SET_MARG, written over the last.
   const std::vector<std::string>& address(Session& s) {
-    FMT_LABL(s);
+    FMT_LABL(s.nam, NameStyle::Label, block_);
     const size_t width = s.set.SET_MARG > kWideIndent ? kWideLineWidth : kLineWidth;
     for (size_t i = 0; i < kBlockLines; ++i) {
       address_[i].assign(width, ' ');
-      put(address_[i], s.set.SET_MARG, s.MEM_LINE[i]);
+      put(address_[i], s.set.SET_MARG, block_[i]);
     }
     return address_;
   }
 
   FramedBlock above_, below_;
   bool eject_;
+  AddressBlock block_;
   std::vector<std::string> address_ = std::vector<std::string>(kBlockLines);
 };
 
@@ -109,15 +110,14 @@ Stock piece_stock(const SetupRec& set, const Placement& p, bool custom_labels) {
 
 }  // namespace
 
-void ENVELOPE(Session& s) {
-  s.MEM_NAMESTYLE = 1;
-  const bool custom_labels = s.MEM_PRTMODE == 3;
+void ENVELOPE(Session& s, PrtMode mode) {
+  const bool custom_labels = mode == PrtMode::CustomLabels;
   const Placement p = placement(s.set, custom_labels);
   PrintJob job(s, Framing::Label, kControlWidth, piece_stock(s.set, p, custom_labels));
   if (!custom_labels)
     for (const std::string& code : envelope_start_codes(s.set)) job.control(code);
   Piece piece(job, s.set, p);
-  if (s.MEM_PRTMODE == 1) {
+  if (mode == PrtMode::OneName) {
     if (!job.stopped()) piece.print(job, s);
   } else {
     Selection names(s, label_order(s.set));

@@ -8,9 +8,9 @@
 #include "data/dates.h"
 #include "data/session.h"
 #include "data/text.h"
-#include "platform/names_store.h"
+#include "store/store.h"
 #include "platform/screen.h"
-#include "printing/selection.h"
+#include "store/selection.h"
 #include "ui/help_window.h"
 
 namespace q {

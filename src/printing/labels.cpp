@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "categories/categories.h"
+#include "data/cattbl.h"
 #include "data/session.h"
 #include "data/text.h"
+#include "format/compose.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
-#include "printing/address.h"
 #include "printing/layout.h"
 #include "printing/print_job.h"
-#include "printing/selection.h"
+#include "store/selection.h"
 #include "ui/form.h"
 
 namespace q {
@@ -70,7 +70,7 @@ void blank_row(Row& row) {
 Label identification(Session& s) {
   const std::string none(kLabelWidth, ' ');
   const std::string title = centre(clip(s.set.SET_TITL), 30, OddColumn::Right);
-  return {pad(title, kLabelWidth), pad(CAT_LKUP(s), kLabelWidth), none,
+  return {pad(title, kLabelWidth), pad(category_description(s.CATTBL, s.set.SET_CAT[0]), kLabelWidth), none,
           pad(long_date(s.clock.now()), kLabelWidth), none};
 }
 
@@ -90,12 +90,13 @@ const std::vector<std::string>& row_lines(const Row& row, const Layout& layout, 
 
 // Fills the places of a fresh row from the left with the next labels, each the address
 // block of the name `take` left in the buffer; returns how many places were filled.
-int fill_row(Session& s, Row& row, int across, const std::function<bool()>& take) {
+int fill_row(const NameRec& n, AddressBlock& block, Row& row, int across,
+             const std::function<bool()>& take) {
   blank_row(row);
   int filled = 0;
   while (filled < across && take()) {
-    FMT_LABL(s);
-    std::copy_n(s.MEM_LINE.begin(), kLabelLines, row[size_t(filled)].begin());
+    FMT_LABL(n, NameStyle::Label, block);
+    std::copy_n(block.begin(), kLabelLines, row[size_t(filled)].begin());
     ++filled;
   }
   return filled;
@@ -132,13 +133,14 @@ void print_labels(Session& s, bool batch, const std::function<bool()>& take) {
   Row row;
   blank_row(row);
   std::vector<std::string> lines;
+  AddressBlock block;
   if (batch && !layout.laser) {
     row[0] = identification(s);
     job.block(row_lines(row, layout, lines));
   }
   int sheet_rows = 0;
   while (!job.stopped()) {
-    const int filled = fill_row(s, row, layout.across, take);
+    const int filled = fill_row(s.nam, block, row, layout.across, take);
     if (filled == 0) break;
     job.block(row_lines(row, layout, lines));
     if (layout.laser) sheet_rows = (sheet_rows + 1) % kSheetRows;
@@ -151,9 +153,8 @@ void print_labels(Session& s, bool batch, const std::function<bool()>& take) {
 
 }  // namespace
 
-void PRT_LBLS(Session& s) {
-  s.MEM_NAMESTYLE = 1;
-  if (s.MEM_PRTMODE == 1) {
+void PRT_LBLS(Session& s, PrtMode mode) {
+  if (mode == PrtMode::OneName) {
     // The window stays up, over the browse, until the labels are printed.
     Window w(s.scr, centred_top(6), centred_left(28), 6, 28, attr(kWhite, kBlue), Border::Double);
     int copies = ask_copies(s, w);

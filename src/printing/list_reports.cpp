@@ -1,13 +1,12 @@
 #include "printing/list_reports.h"
 
-#include "categories/categories.h"
 #include "data/dates.h"
+#include "data/cattbl.h"
 #include "data/session.h"
 #include "data/text.h"
-#include "names/names.h"
+#include "format/compose.h"
 #include "platform/clock.h"
-#include "printing/address.h"
-#include "printing/selection.h"
+#include "store/selection.h"
 
 namespace q {
 
@@ -27,11 +26,9 @@ std::string dotted_name(const std::string& name_line) {
 }
 
 // One line of "Name & Phones".
-std::string phones_row(Session& s) {
-  NAM_LINE(s);
-  const NameRec& n = s.nam;
+std::string phones_row(const NameRec& n) {
   std::string row = blank_line(79);
-  put(row, 6, dotted_name(s.MEM_NAMELINE));
+  put(row, 6, dotted_name(NAM_LINE(n, NameStyle::List)));
   put(row, 43, n.NAM_HMPH);
   put(row, 59, n.NAM_WKPH);
   put(row, 75, n.NAM_EXT);
@@ -53,22 +50,18 @@ std::vector<std::string> empty_pair() {
   return rows;
 }
 
-void put_half(Session& s, std::vector<std::string>& rows, const Half& half) {
-  FMT_LABL(s);
-  const NameRec& n = s.nam;
-  put_address(rows, 1, half.address, s.MEM_LINE);
+void put_half(const NameRec& n, std::vector<std::string>& rows, const Half& half) {
+  put_address(rows, 1, half.address, FMT_LABL(n, NameStyle::List));
   put_labelled(rows[6], half.phones, "Hm:", half.phones + 4, n.NAM_HMPH);
   put_labelled(rows[6], half.phones + 20, "Wk:", half.phones + 24, n.NAM_WKPH);
   put_labelled(rows[7], half.phones + 19, "Ext:", half.phones + 24, n.NAM_EXT);
 }
 
 // The five lines of "Misc. + above" beside the address block.
-std::vector<std::string> misc_rows(Session& s) {
-  FMT_LABL(s);
-  const NameRec& n = s.nam;
+std::vector<std::string> misc_rows(const NameRec& n) {
   std::vector<std::string> rows{blank_line(79), blank_line(74), blank_line(79), blank_line(67),
                                 blank_line(79)};
-  put_address(rows, 0, 4, s.MEM_LINE);
+  put_address(rows, 0, 4, FMT_LABL(n, NameStyle::List));
   put_labelled(rows[0], 47, "Salutation:", 59, n.NAM_SALN);
   put_labelled(rows[1], 53, "Home:", 59, n.NAM_HMPH);
   put_labelled(rows[2], 53, "Work:", 59, n.NAM_WKPH);
@@ -99,7 +92,7 @@ PageFormat report_page(Session& s, int body_lines, const HeaderLayout& layout) {
 
   std::string category = blank_line(layout.category + 10 + kDescWidth);
   if (!blank(s.set.SET_CAT)) put(category, layout.category, "Category:");
-  put(category, layout.category + 10, pad(CAT_LKUP(s), kDescWidth));
+  put(category, layout.category + 10, pad(category_description(s.CATTBL, s.set.SET_CAT[0]), kDescWidth));
   if (!layout.heading.empty()) put(category, layout.heading_column, layout.heading);
 
   const size_t number_column = layout.page + 5;
@@ -115,39 +108,36 @@ PageFormat report_page(Session& s, int body_lines, const HeaderLayout& layout) {
 }
 
 void PH_LIST(Session& s) {
-  s.MEM_NAMESTYLE = 20;
   Selection names(s, Order::Name);
   PrintJob job(s, report_page(s, 54,
                               {.date = 4, .title = 27, .page = 71, .category = 4,
                                .heading = "Home            Work", .heading_column = 45,
                                .blank_after_title = true}));
   job.block(std::vector<std::string>{});  // a lone CR before the first entry
-  while (names.next() && !job.stopped()) job.block({phones_row(s)});
+  while (names.next() && !job.stopped()) job.block({phones_row(s.nam)});
   job.close();
 }
 
 void REPT_ADR(Session& s) {
-  s.MEM_NAMESTYLE = 20;
   Selection names(s, Order::Name);
   PrintJob job(s, report_page(s, 55, {.date = 0, .title = 25, .page = 71, .category = 0}));
   while (names.next() && !job.stopped()) {
     std::vector<std::string> rows = empty_pair();
-    put_half(s, rows, kLeftHalf);
+    put_half(s.nam, rows, kLeftHalf);
     if (names.next()) {
       if (job.stopped()) break;  // a stop prints nothing more, not even the left half
-      put_half(s, rows, kRightHalf);
+      put_half(s.nam, rows, kRightHalf);
     }
     job.block(rows);
   }
   job.close();
 }
 
-void PRT_REPT(Session& s) {
-  const bool with_notes = s.MEM_NAMESTYLE == 11;
+void PRT_REPT(Session& s, bool with_notes) {
   Selection names(s, Order::Name);
   PrintJob job(s, report_page(s, 55, {.date = 4, .title = 26, .page = 68, .category = 4}));
   while (names.next() && !job.stopped()) {
-    job.block(misc_rows(s));
+    job.block(misc_rows(s.nam));
     if (with_notes) print_notes(job, s.nam);
     job.block({""});
   }

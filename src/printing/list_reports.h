@@ -19,9 +19,9 @@ struct Now;
 void PH_LIST(Session& s);
 // "Address + above": address blocks two across, with their phones.
 void REPT_ADR(Session& s);
-// "Misc. + above" (MEM_NAMESTYLE 10) and "Notes + above" (11): the address block with the
-// salutation, phones, update date, title and categories, and for 11 the notes.
-void PRT_REPT(Session& s);
+// "Misc. + above" and "Notes + above" (with_notes): the address block with the salutation,
+// phones, update date, title and categories, and the notes.
+void PRT_REPT(Session& s, bool with_notes);
 // "Duplicates": neighbours in ZIP order with the same ZIP, last name and first name, side by
 // side, then the number of pairs.
 void REPT_DUP(Session& s);

@@ -9,7 +9,7 @@
 #include "data/text.h"
 #include "match/matcher.h"
 #include "platform/clock.h"
-#include "platform/names_store.h"
+#include "store/store.h"
 #include "platform/screen.h"
 #include "printing/find_dup.h"
 #include "ui/form.h"
@@ -119,9 +119,7 @@ bool MERGE_NME(Session& s, NameRec& kept, int64_t kept_id, const NameRec& other,
     note.clear();
     if (n == 1) return k.code == K::Esc ? leave() : next();
     if (n == cats) {
-      s.MEM_CATS = m.NAM_CATS;
-      CAT_EDIT(s);  // beeps when a code is no category
-      if (s.MEM_CATOK == 0) {
+      if (!CAT_EDIT(s, m.NAM_CATS)) {  // beeps when a code is no category
         note = clip(s.MEM_MESSAGE);
         return stay();
       }

@@ -6,11 +6,11 @@
 
 #include "data/session.h"
 #include "data/text.h"
-#include "names/names.h"
+#include "format/compose.h"
 #include "pdf/nudge_file.h"
 #include "pdf/pdf_device.h"
 #include "platform/keyboard.h"
-#include "platform/names_store.h"
+#include "store/store.h"
 #include "platform/screen.h"
 #include "printing/control_codes.h"
 #include "ui/confirm.h"
@@ -286,8 +286,7 @@ void PrintJob::form_feed() { send(std::string{kFf, kCr, kCr}); }
 
 bool PrintJob::stopped() {
   if (dropped_) return true;  // nothing more would reach the device
-  ESC_CHEK(s_);
-  return s_.MEM_ANSWER == "Y";
+  return ESC_CHEK(s_);
 }
 
 void PrintJob::close() {

@@ -36,6 +36,11 @@ struct SetupRec;
 // labels, envelopes and custom labels as LF, CR, its text, CR.
 enum class Framing { List, Label };
 
+// What a label or envelope job prints: pieces for the name in the record buffer (from the
+// names browse), one for each selected name (from the print menu), or custom labels, which
+// are envelopes' pieces without the return address.
+enum class PrtMode { OneName, Selected, CustomLabels };
+
 // The page layout of a list report. The header is built afresh for every page, after
 // MEM_PAGENO was raised for it; its lines do not count against the body length.
 struct PageFormat {

@@ -5,9 +5,9 @@
 
 #include "data/session.h"
 #include "data/text.h"
-#include "printing/address.h"
+#include "format/compose.h"
 #include "printing/list_reports.h"
-#include "printing/selection.h"
+#include "store/selection.h"
 
 namespace q {
 
@@ -24,11 +24,8 @@ struct Held {
   std::vector<std::string> address;
 };
 
-// The name in the buffer with its address block composed.
-Held hold(Session& s) {
-  FMT_LABL(s);
-  return {same_name_key(s.nam), s.MEM_LINE};
-}
+// A name with its address block composed.
+Held hold(const NameRec& n) { return {same_name_key(n), FMT_LABL(n, NameStyle::List)}; }
 
 std::vector<std::string> pair_rows(const Held& earlier, const Held& later) {
   std::vector<std::string> rows(5, std::string(77, ' '));
@@ -48,13 +45,12 @@ std::vector<std::string> summary_rows(int pairs) {
 }  // namespace
 
 void REPT_DUP(Session& s) {
-  s.MEM_NAMESTYLE = 20;
   int pairs = 0;
   Selection names(s, Order::Zip);
   Held previous;
   bool current = names.next();
   if (current) {
-    previous = hold(s);
+    previous = hold(s.nam);
     current = names.next();
   }
   PrintJob job(s, report_page(s, 55,
@@ -65,7 +61,7 @@ void REPT_DUP(Session& s) {
       job.close();  // stopped: the page is finished, without the summary
       return;
     }
-    Held held = hold(s);
+    Held held = hold(s.nam);
     if (held.key == previous.key) {
       ++pairs;
       job.block(pair_rows(previous, held));

@@ -6,11 +6,10 @@
 
 #include "data/session.h"
 #include "data/text.h"
-#include "names/names.h"
-#include "printing/address.h"
+#include "format/compose.h"
 #include "printing/layout.h"
 #include "printing/print_job.h"
-#include "printing/selection.h"
+#include "store/selection.h"
 
 namespace q {
 
@@ -28,7 +27,7 @@ struct Card {
   bool large;
 };
 
-Card card_for(int browse) { return browse == 2 ? Card{18, 9, true} : Card{13, 3, false}; }
+Card card_for(CardSize size) { return size == CardSize::Large ? Card{18, 9, true} : Card{13, 3, false}; }
 
 // "(W) 555-1234 x12", blank-padded to 26; empty without a work number.
 std::string work_text(const NameRec& n) {
@@ -72,13 +71,12 @@ class CardLines {
   int used_ = 0;
 };
 
-void print_card(CardLines& out, Session& s, const Card& card) {
-  const NameRec& n = s.nam;
+void print_card(CardLines& out, const NameRec& n, AddressBlock& block, const Card& card) {
   out.start_card();
   out.blank_line();
-  FMT_LABL(s);
+  FMT_LABL(n, NameStyle::List, block);
   for (size_t i = 0; i < 5; ++i)
-    if (!blank(s.MEM_LINE[i])) out.indented(card.address_indent, s.MEM_LINE[i]);
+    if (!blank(block[i])) out.indented(card.address_indent, block[i]);
   out.blank_line();
   if (!blank(n.NAM_WKPH) || !blank(n.NAM_HMPH)) {
     if (card.large) {
@@ -96,13 +94,13 @@ void print_card(CardLines& out, Session& s, const Card& card) {
 
 }  // namespace
 
-void ROLODEX(Session& s) {
-  const Card card = card_for(s.MEM_BROWSE);
-  s.MEM_NAMESTYLE = 20;
+void ROLODEX(Session& s, CardSize size) {
+  const Card card = card_for(size);
   Selection names(s, Order::Name);
   PrintJob job(s, Framing::List, kNoControlStrings, card_stock(card.large));
   CardLines out(job);
-  while (names.next() && !job.stopped()) print_card(out, s, card);
+  AddressBlock block;
+  while (names.next() && !job.stopped()) print_card(out, s.nam, block, card);
   job.close();
 }
 

@@ -1,5 +1,5 @@
 // Rolodex cards on continuous card stock, one for each selected name in name order: the
-// small 2 1/6-inch card (MEM_BROWSE 1) or the large 3-inch card with notes (MEM_BROWSE 2).
+// small 2 1/6-inch card or the large 3-inch card with notes.
 #pragma once
 
 namespace q {
@@ -7,6 +7,7 @@ namespace q {
 struct Session;
 
 // Prints the cards; every card is exactly its number of lines, so each starts on its form.
-void ROLODEX(Session& s);
+enum class CardSize { Small, Large };
+void ROLODEX(Session& s, CardSize size);
 
 }  // namespace q

@@ -7,8 +7,9 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/screen.h"
-#include "setup/exchange.h"
-#include "setup/import_run.h"
+#include "exchange/exchange.h"
+#include "setup/setup.h"
+#include "exchange/import_run.h"
 #include "ui/help_window.h"
 
 namespace q {

@@ -14,6 +14,9 @@ struct Nudge;
 class Window;
 
 void SETUP(Session& s);
+// Adds a name for every line of IMPORT.FIL (or card, or row); MEM_STATUS tells the end, and
+// a summary window says what the status line cannot hold.
+void IMPORT(Session& s);
 void SETUP_3A(Session& s);
 // The PDF printer's nudge (offsets in millimetres, scale in percent), edited in `nudge`;
 // F5 prints the alignment grid with the values as they stand. Writes nothing itself.

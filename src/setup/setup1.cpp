@@ -11,7 +11,7 @@
 #include "platform/print_device.h"
 #include "platform/screen.h"
 #include "printing/grid_job.h"
-#include "platform/setup_file.h"
+#include "store/setup_file.h"
 #include "setup/setup.h"
 #include "ui/confirm.h"
 #include "ui/form.h"

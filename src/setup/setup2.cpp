@@ -4,7 +4,7 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/screen.h"
-#include "platform/setup_file.h"
+#include "store/setup_file.h"
 #include "setup/setup.h"
 #include "ui/confirm.h"
 #include "ui/form.h"

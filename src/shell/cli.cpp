@@ -6,7 +6,7 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/clock.h"
-#include "platform/data_files.h"
+#include "store/data_files.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
 #include "platform/print_device.h"
@@ -14,9 +14,9 @@
 #include "platform/serial_linux.h"
 #include "platform/text_file.h"
 #include "printing/find_dup.h"
-#include "setup/csv_write.h"
-#include "setup/exchange.h"
-#include "setup/import_run.h"
+#include "exchange/csv_write.h"
+#include "exchange/exchange.h"
+#include "exchange/import_run.h"
 
 namespace q {
 
@@ -154,7 +154,7 @@ int export_file(Session& s, const std::string& file, bool all, std::ostream& out
     err << "quillory: " << w.error << "\n";
     return kExitFailed;
   }
-  if (s.MEM_ANSWER == "Y") {
+  if (w.stopped) {
     // A file cut short would pass for a whole one.
     std::error_code ignored;
     fs::remove(file, ignored);

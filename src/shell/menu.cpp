@@ -12,9 +12,9 @@
 #include "ui/confirm.h"
 #include "ui/menu_engine.h"
 #include "names/names.h"
-#include "platform/names_store.h"
-#include "printing/rpt_menu.h"
-#include "setup/utl_menu.h"
+#include "store/store.h"
+#include "shell/rpt_menu.h"
+#include "shell/utl_menu.h"
 #include "categories/parms.h"
 
 namespace q {
@@ -57,8 +57,7 @@ void MENU(Session& s) {
       continue;
     }
     if (c.key.code == K::Esc || c.key.code == K::ShiftEsc) {
-      EXIT_DOS(s);
-      if (s.MEM_ANSWER == "Y") return;
+      if (EXIT_DOS(s)) return;
     } else if (c.key.code == K::F6) {
       SHOW_CAT(s);
     } else if (c.key.code == K::F9) {

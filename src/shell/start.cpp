@@ -5,7 +5,7 @@
 #include "data/session.h"
 #include "pdf/pdf_document.h"
 #include "platform/clock.h"
-#include "platform/data_files.h"
+#include "store/data_files.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
 #include "platform/print_device.h"

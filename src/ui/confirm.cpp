@@ -4,7 +4,7 @@
 #include "data/text.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "platform/setup_file.h"
+#include "store/setup_file.h"
 #include "ui/form.h"
 #include "ui/help_window.h"
 
@@ -19,33 +19,34 @@ struct Prompt {
   int answer_col;
 };
 
-void ask(Session& s, const Prompt& p, bool yes_no_only) {
+// The answer typed, upper-cased: " " when the window was left without one.
+std::string ask(Session& s, const Prompt& p, bool yes_no_only) {
+  std::string answer = " ";
   Window w(s.scr, centred_top(5), centred_left(p.cols), 5, p.cols, p.colour, Border::Double);
   w.put(3, 4, p.text);
   Form f(s, w, "");
   f.add_stop();
-  int answer = f.add({.row = 3, .col = p.answer_col, .width = 1, .value = &s.MEM_ANSWER, .upper = true});
+  const int field = f.add({.row = 3, .col = p.answer_col, .width = 1, .value = &answer, .upper = true});
   f.rule = [&](int n, Key k) -> Step {
-    if (n != answer || !yes_no_only || k.code == K::Esc) return {};
-    if (s.MEM_ANSWER == "Y" || s.MEM_ANSWER == "N") return leave();
+    if (n != field || !yes_no_only || k.code == K::Esc) return {};
+    if (answer == "Y" || answer == "N") return leave();
     s.scr.beep();
     return stay();
   };
   f.run();
+  return answer;
 }
 }  // namespace
 
-void ESC_CHEK(Session& s) {
-  s.MEM_ANSWER = " ";
-  if (!s.kbd.key_waiting()) return;
-  if (s.kbd.get().code != K::Esc) return;
-  ask(s, {"Quit this? Y/N", 23, attr(kYellow, kBlue), 20}, true);
+bool ESC_CHEK(Session& s) {
+  if (!s.kbd.key_waiting()) return false;
+  if (s.kbd.get().code != K::Esc) return false;
+  return ask(s, {"Quit this? Y/N", 23, attr(kYellow, kBlue), 20}, true) == "Y";
 }
 
 // The answer is not checked: anything but Y, Esc included, stays in the program.
-void EXIT_DOS(Session& s) {
-  s.MEM_ANSWER = " ";
-  ask(s, {"Exit to DOS? Y/N", 25, attr(kWhite, kBlack), 22}, false);
+bool EXIT_DOS(Session& s) {
+  return ask(s, {"Exit to DOS? Y/N", 25, attr(kWhite, kBlack), 22}, false) == "Y";
 }
 
 void fatal_error(Session& s, const std::string& text) {

@@ -7,10 +7,10 @@ namespace q {
 
 struct Session;
 
-// "Quit this? Y/N" when Esc is waiting; MEM_ANSWER is "Y" when the user asked to stop.
-void ESC_CHEK(Session& s);
-// "Exit to DOS? Y/N"; MEM_ANSWER "Y" ends the program.
-void EXIT_DOS(Session& s);
+// "Quit this? Y/N" when Esc is waiting; true when the user answered Y, asking to stop.
+bool ESC_CHEK(Session& s);
+// "Exit to DOS? Y/N"; true when the answer is Y, which ends the program.
+bool EXIT_DOS(Session& s);
 // Shows the error text; Esc ends the program (throws EndProgram), Enter carries on.
 void fatal_error(Session& s, const std::string& text);
 // The last stop of Initialize and the setup screens: rewrites SETUP.DAT from the setup

@@ -23,7 +23,7 @@ struct MenuItem {
 };
 
 // The action of an item that tells the procedure it calls which variant to run: sets the
-// working variable (MEM_BROWSE, MEM_PRTMODE, MEM_NAMESTYLE) to `value`, then calls it.
+// working variable (MEM_BROWSE) to `value`, then calls it.
 MenuAction set_then(int Session::*variable, int value, void (*procedure)(Session&));
 
 struct MenuChoice {

@@ -4,7 +4,7 @@
 
 #include "categories/categories.h"
 #include "data/text.h"
-#include "platform/cats_store.h"
+#include "store/store.h"
 #include "categories/parms.h"
 #include "support/harness.h"
 
@@ -195,10 +195,8 @@ TEST(CategoryCheck, EditAndLookup) {
   struct Case { const char* cats; int ok; };
   for (const Case& c : {Case{"AB D    ", 1}, Case{"        ", 1}, Case{"AZ      ", 0},
                         Case{"ab      ", 0}, Case{"AAAA    ", 1}}) {
-    r.s->MEM_CATS = c.cats;
     r.s->MEM_MESSAGE = "";
-    CAT_EDIT(*r.s);
-    EXPECT_EQ(r.s->MEM_CATOK, c.ok) << c.cats;
+    EXPECT_EQ(CAT_EDIT(*r.s, c.cats), c.ok == 1) << c.cats;
     EXPECT_EQ(r.s->MEM_MESSAGE, c.ok ? "" : "** Invalid Category **") << c.cats;
   }
   r.s->set.SET_CAT = " ";

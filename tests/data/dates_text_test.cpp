@@ -42,15 +42,5 @@ TEST(Text, FixedWidthHelpers) {
   EXPECT_FALSE(blank(" a "));
 }
 
-TEST(Keys, NameKeyCutsAndUpperCases) {
-  NameRec a;
-  a.NAM_LAST = pad("Worthington-Smythe-Jones", 33);
-  a.NAM_FRST = pad("Alexander", 20);
-  EXPECT_EQ(name_key(a), "WORTHINGTON-SMYTHALEXA");
-  NameRec blank_zip = a, with_zip = a;
-  with_zip.NAM_ZIP = pad("!", 10);
-  EXPECT_LT(zip_key(blank_zip), zip_key(with_zip));
-}
-
 }  // namespace
 }  // namespace q

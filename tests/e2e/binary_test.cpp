@@ -8,6 +8,7 @@
 #include "data/text.h"
 #include "support/harness.h"
 #include "support/pty.h"
+#include "store/sqlite_names_store.h"
 
 namespace q {
 namespace {
@@ -22,7 +23,7 @@ using test::TempDir;
 // A data directory holding `count` names, NAME00001 upwards.
 void make_names(const fs::path& dir, int count) {
   test::make_data_files(dir);
-  NamesStore names;
+  SqliteNamesStore names;
   ASSERT_TRUE(names.open(dir / "NAMES.DAT")) << names.error();
   NamesStore::Batch batch(names);
   for (int i = 1; i <= count; ++i) {

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "data/text.h"
-#include "platform/sqlite_util.h"
-#include "setup/import_run.h"
+#include "store/sqlite_util.h"
+#include "exchange/import_run.h"
 #include "support/harness.h"
 #include "support/pty.h"
 

@@ -19,7 +19,8 @@
 #include "data/text.h"
 #include "platform/print_device.h"
 #include "platform/text_file.h"
-#include "setup/exchange.h"
+#include "exchange/exchange.h"
+#include "setup/setup.h"
 #include "support/harness.h"
 #include "support/pty.h"
 

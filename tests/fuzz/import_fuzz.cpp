@@ -2,7 +2,7 @@
 // chunks of any size, read to the same lines; no line holds a byte the reader consumes, nor
 // more than 1,152 characters; and a name filled from a line's fields exports and imports back
 // to itself, with its quotes turned into blanks.
-// fuzz-sources: src/setup/exchange.cpp
+// fuzz-sources: src/exchange/exchange.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "setup/exchange.h"
+#include "exchange/exchange.h"
 
 namespace {
 

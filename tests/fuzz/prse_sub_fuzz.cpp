@@ -1,14 +1,14 @@
 // Fuzz target for PRSE_SUB, the decoder of the printer codes typed in setup: any text gives at
 // most 20 bytes with no blank at the end; only the first 20 characters count; a text without
 // "<" is itself without its blanks; and bytes written as <n> decode back to themselves.
-// fuzz-sources: src/names/name_line.cpp src/data/text.cpp
+// fuzz-sources: src/format/name_line.cpp src/data/text.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "names/names.h"
+#include "format/compose.h"
 
 namespace {
 

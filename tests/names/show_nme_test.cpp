@@ -5,8 +5,8 @@
 
 #include "data/text.h"
 #include "names/names.h"
-#include "platform/names_store.h"
-#include "platform/setup_file.h"
+#include "store/store.h"
+#include "store/setup_file.h"
 #include "names/screen_text.h"
 #include "support/harness.h"
 

@@ -5,7 +5,7 @@
 #include "data/dates.h"
 #include "data/text.h"
 #include "names/names.h"
-#include "platform/names_store.h"
+#include "store/store.h"
 #include "names/screen_text.h"
 #include "support/harness.h"
 
@@ -257,7 +257,6 @@ TEST(NameForm, HotKeysKeepWhatWasTyped) {
       .press(K::ShiftEsc);
   UPDT_NME(*r.s);
   EXPECT_EQ(stored(r, 1).NAM_LAST, pad("Lee", 33));
-  EXPECT_EQ(r.s->MEM_NAMESTYLE, 1);
 }
 
 TEST(NameForm, InsertingIntoAFullFieldBeepsInsteadOfDroppingItsEnd) {

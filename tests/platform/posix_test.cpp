@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/data_files.h"
+#include "store/data_files.h"
 #include "support/harness.h"
 
 namespace q {

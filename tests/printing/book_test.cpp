@@ -12,7 +12,7 @@
 
 #include "data/session.h"
 #include "data/text.h"
-#include "platform/names_store.h"
+#include "store/store.h"
 #include "support/harness.h"
 
 namespace q {

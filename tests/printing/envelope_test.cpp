@@ -48,7 +48,7 @@ const Lines kAcme = {"Acme Hardware", "PO Box 9", "Suite 5", "Dock 2", "Denver, 
 
 
 struct Fixture {
-  Fixture(int mode, int type, int height) {
+  Fixture(int mode, int type, int height) : mode(PrtMode(mode - 1)) {
     SetupRec& set = r.s->set;
     set.SET_DVNM = pad("ENV.PRN", 20);
     set.SET_CAT = " ";
@@ -59,15 +59,15 @@ struct Fixture {
     set.SET_RTAD = "Y";
     set.SET_RTIND = 2;
     for (size_t i = 0; i < 5; ++i) set.SET_RTLINE[i] = pad(kReturn[i], 33);
-    r.s->MEM_PRTMODE = mode;
     r.add_name(adams());
     r.add_name(acme());
     if (mode == 1) r.s->nam = adams();
   }
   std::string print() {
-    ENVELOPE(*r.s);
+    ENVELOPE(*r.s, mode);
     return read_file(r.dir.path() / "ENV.PRN");
   }
+  PrtMode mode;
   Rig r;
 };
 
@@ -100,7 +100,6 @@ TEST(Envelopes, HeightsOnEachPrinterType) {
     SCOPED_TRACE("type " + std::to_string(c.type) + ", height " + std::to_string(c.height));
     Fixture x(1, c.type, c.height);
     EXPECT_EQ(x.print(), c.expected);
-    EXPECT_EQ(x.r.s->MEM_NAMESTYLE, 1);
     EXPECT_EQ(x.r.s->MEM_STATUS, pad("Printed to ENV.PRN", 30));
   }
 }
@@ -142,7 +141,7 @@ TEST(Envelopes, OrderCategoryAndEmptySelection) {
   EXPECT_EQ(x.print(), address(kAdams) + blank_lines(1) + kPortrait);
   x.r.s->set.SET_CAT = "Q";  // nobody: only the control strings
   EXPECT_EQ(x.print(), kPortrait);
-  x.r.s->MEM_PRTMODE = 2;
+  x.mode = PrtMode::Selected;
   EXPECT_EQ(x.print(), kLandscape + kPortrait);
 }
 

@@ -9,7 +9,7 @@
 
 #include "data/dates.h"
 #include "data/text.h"
-#include "platform/names_store.h"
+#include "store/store.h"
 #include "printing/find_dup.h"
 #include "support/harness.h"
 

@@ -79,7 +79,6 @@ struct Fixture {
     r.s->set.SET_LABL = uint8_t(format);
     r.s->set.SET_PRTYPE = uint8_t(type);
     r.s->set.SET_CODECOMP = pad("<27>g", 20);
-    r.s->MEM_PRTMODE = 2;
   }
   // Acme, Adams and Zed in name order; added in another.
   void three_names() {
@@ -93,9 +92,10 @@ struct Fixture {
     for (int i = 1; i <= n; ++i) r.add_name(test::name(numbered_last(i)));
   }
   std::string print() {
-    PRT_LBLS(*r.s);
+    PRT_LBLS(*r.s, mode);
     return read_file(r.dir.path() / "LABELS.PRN");
   }
+  PrtMode mode = PrtMode::Selected;
   Rig r;
 };
 
@@ -140,7 +140,6 @@ TEST(MailingLabels, EveryFormatOnEveryPrinterType) {
       x.three_names();
       const Codes& c = f.codes[size_t(type - 1)];
       EXPECT_EQ(x.print(), c.start + rows(f.place, f.rows) + (f.form_feed ? kFormFeed : "") + c.end);
-      EXPECT_EQ(x.r.s->MEM_NAMESTYLE, 1);
       EXPECT_EQ(x.r.s->MEM_STATUS, pad("Printed to LABELS.PRN", 30));
     }
   }
@@ -253,7 +252,7 @@ TEST(MailingLabels, CopiesOfOneName) {
     Fixture x(c.format);
     x.r.add_name(acme());
     x.r.s->nam = adams();
-    x.r.s->MEM_PRTMODE = 1;
+    x.mode = PrtMode::OneName;
     // The 6 x 28 window stands centred: window row 2, column 12 is screen row 11, column 38.
     x.r.kb.check([&] {
       EXPECT_EQ(x.r.at(11, 38, 5), "Label") << x.r.dump();
@@ -299,7 +298,7 @@ TEST(MailingLabels, StoppingWithEsc) {
     Fixture x(c.format);
     x.numbered_names(6);
     if (c.copies > 0) {
-      x.r.s->MEM_PRTMODE = 1;
+      x.mode = PrtMode::OneName;
       x.r.s->nam = adams();
       x.r.kb.type(std::to_string(c.copies)).press(K::Enter);
     }

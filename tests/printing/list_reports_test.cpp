@@ -79,10 +79,7 @@ std::string printed(Rig& r, const Report& report) {
 }
 
 Report prt_rept(int style) {
-  return [style](Session& s) {
-    s.MEM_NAMESTYLE = style;
-    PRT_REPT(s);
-  };
+  return [style](Session& s) { PRT_REPT(s, style == 11); };
 }
 
 // A rig with the report title "Members", the categories A, B and Q (which nobody has) and
@@ -282,8 +279,7 @@ TEST(ListReports, BlocksAreNeverSplitAcrossPages) {
   // "Misc. + above": 9 entries of 6 lines fill 54; the 10th begins page 2.
   {
     auto r = rig(lettered("Name", 'J'));
-    r->s->MEM_NAMESTYLE = 10;
-    const std::string out = printed(*r, PRT_REPT);
+    const std::string out = printed(*r, prt_rept(10));
     EXPECT_EQ(page_of(out, "NameI"), 1);
     EXPECT_EQ(page_of(out, "NameJ"), 2);
   }
@@ -333,9 +329,6 @@ TEST(ListReports, EscAnsweredYesFinishesThePageAndStops) {
       const std::string out = printed(*r, c.report);
       const bool stop = std::string(answer) == "Y";
       EXPECT_EQ(out, report_of(c, stop ? c.names_printed : 3));
-      if (stop) {
-        EXPECT_EQ(r->s->MEM_ANSWER, "Y");
-      }
       EXPECT_TRUE(r->kb.finished());
     }
   }

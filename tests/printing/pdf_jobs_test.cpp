@@ -110,7 +110,6 @@ class PdfRig : public testing::Test {
     r.s->set.SET_CAT = " ";
     r.s->set.SET_SEQ = 1;
     r.s->set.SET_TITL = pad("XMAS CARDS", 30);
-    r.s->MEM_PRTMODE = 2;
     r.add_name(test::adams());
     r.add_name(test::acme());
     r.add_name(hostile());
@@ -153,7 +152,12 @@ TEST_P(PdfJobs, PrintTheirTextOnPagesOfTheirStockInTheEmbeddedFont) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".JOB.PDF")) << entry.path();
 }
 
-void labels(Session& s) { PRT_LBLS(s); }
+void labels(Session& s) { PRT_LBLS(s, PrtMode::Selected); }
+void envelopes(Session& s) { ENVELOPE(s, PrtMode::Selected); }
+void custom_labels(Session& s) { ENVELOPE(s, PrtMode::CustomLabels); }
+void small_cards(Session& s) { ROLODEX(s, CardSize::Small); }
+void large_cards(Session& s) { ROLODEX(s, CardSize::Large); }
+void address_report(Session& s) { PRT_REPT(s, false); }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryJob, PdfJobs,
@@ -173,18 +177,17 @@ INSTANTIATE_TEST_SUITE_P(
                   r.s->set.SET_RTLINE[0] = pad("Q. Sender", 33);
                   r.s->set.SET_RTLINE[1] = pad("9 Elm Row", 33);
                   r.s->set.SET_HGHT = 24;
-                  r.s->MEM_PRTMODE = 2;
                 },
-                ENVELOPE, 3, "684 x 288 pts"},
-        JobCase{"envelopes without return address", [](Rig& r) { r.s->set.SET_RTAD = "N"; r.s->set.SET_HGHT = 24; r.s->MEM_PRTMODE = 2; },
-                ENVELOPE, 3, "684 x 288 pts"},
-        JobCase{"custom labels", [](Rig& r) { r.s->set.SET_HGHT = 9; r.s->MEM_PRTMODE = 3; }, ENVELOPE, 3,
+                envelopes, 3, "684 x 288 pts"},
+        JobCase{"envelopes without return address", [](Rig& r) { r.s->set.SET_RTAD = "N"; r.s->set.SET_HGHT = 24; },
+                envelopes, 3, "684 x 288 pts"},
+        JobCase{"custom labels", [](Rig& r) { r.s->set.SET_HGHT = 9; }, custom_labels, 3,
                 "540 x 108 pts"},  // the address 40 columns in
-        JobCase{"small cards", [](Rig& r) { r.s->MEM_BROWSE = 1; }, ROLODEX, 3, "288 x 156 pts"},
-        JobCase{"large cards", [](Rig& r) { r.s->MEM_BROWSE = 2; }, ROLODEX, 3, "360 x 216 pts"},
+        JobCase{"small cards", [](Rig&) {}, small_cards, 3, "288 x 156 pts"},
+        JobCase{"large cards", [](Rig&) {}, large_cards, 3, "360 x 216 pts"},
         JobCase{"names and phones", [](Rig&) {}, PH_LIST, 1, "612 x 792 pts \\(letter\\)"},
         JobCase{"addresses", [](Rig&) {}, REPT_ADR, 1, "612 x 792 pts \\(letter\\)"},
-        JobCase{"address report", [](Rig&) {}, PRT_REPT, 1, "612 x 792 pts \\(letter\\)"},
+        JobCase{"address report", [](Rig&) {}, address_report, 1, "612 x 792 pts \\(letter\\)"},
         JobCase{"duplicates", [](Rig&) {}, REPT_DUP, 1, "612 x 792 pts \\(letter\\)"},
         JobCase{"address book", [](Rig& r) { r.s->set.SET_BKCOMP = "Y"; }, PRT_BOOK, 1, "612 x 792 pts \\(letter\\)"},
         JobCase{"address book both sides", [](Rig& r) {
@@ -209,7 +212,7 @@ class PdfDestinations : public PdfRig {
     r.s->set.SET_PRTYPE = 5;
     r.s->set.SET_LABL = 7;
     r.s->set.SET_DVNM = pad(device, 20);
-    PRT_LBLS(*r.s);
+    PRT_LBLS(*r.s, PrtMode::Selected);
   }
   // Where each word's box starts, in points from the page's top-left corner.
   std::map<std::string, std::pair<double, double>> word_corners(const fs::path& pdf) {

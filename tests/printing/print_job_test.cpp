@@ -11,7 +11,7 @@
 
 #include "data/session.h"
 #include "data/text.h"
-#include "printing/selection.h"
+#include "store/selection.h"
 #include "support/harness.h"
 
 namespace q {

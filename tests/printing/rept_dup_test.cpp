@@ -131,7 +131,6 @@ TEST(DuplicatesReport, WholeOutputOfACategory) {
             "\n\n\r"
             "         Duplicates:       3\n\r\r" +
                 end_page(34));
-  EXPECT_EQ(r->s->MEM_NAMESTYLE, 20);
 }
 
 // Which neighbours make a pair: the whole ZIP exactly, the first 17 characters of the last

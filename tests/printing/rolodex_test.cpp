@@ -58,15 +58,15 @@ NameRec smith() {
 }
 
 struct Fixture {
-  explicit Fixture(int browse) {
+  explicit Fixture(int browse) : size(browse == 2 ? CardSize::Large : CardSize::Small) {
     r.s->set.SET_DVNM = pad("CARDS.PRN", 20);
     r.s->set.SET_CAT = " ";
-    r.s->MEM_BROWSE = browse;
   }
   std::string print() {
-    ROLODEX(*r.s);
+    ROLODEX(*r.s, size);
     return read_file(r.dir.path() / "CARDS.PRN");
   }
+  CardSize size;
   Rig r;
 };
 
@@ -129,7 +129,6 @@ TEST(Rolodex, BothCardSizes) {
     x.r.add_name(c.name);
     ASSERT_EQ(c.lines.size(), c.browse == 1 ? 13u : 18u);
     EXPECT_EQ(x.print(), card(c.lines));
-    EXPECT_EQ(x.r.s->MEM_NAMESTYLE, 20);
     EXPECT_EQ(x.r.s->MEM_STATUS, pad("Printed to CARDS.PRN", 30));
   }
 }

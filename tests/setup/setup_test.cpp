@@ -4,7 +4,7 @@
 
 #include "data/text.h"
 #include "pdf/nudge_file.h"
-#include "platform/setup_file.h"
+#include "store/setup_file.h"
 #include "setup/setup.h"
 #include "support/harness.h"
 

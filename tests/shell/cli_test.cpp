@@ -13,13 +13,15 @@
 
 #include "data/dates.h"
 #include "data/text.h"
-#include "platform/cats_store.h"
-#include "platform/names_store.h"
-#include "setup/exchange.h"
-#include "setup/imported_names.h"
+#include "store/sqlite_cats_store.h"
+#include "store/sqlite_names_store.h"
+#include "store/store.h"
+#include "exchange/exchange.h"
+#include "exchange/imported_names.h"
 #include "shell/cli.h"
 #include "support/harness.h"
 #include "support/pty.h"
+#include "store/sqlite_names_store.h"
 
 namespace q {
 namespace {
@@ -88,13 +90,13 @@ void write_file(const fs::path& p, const std::string& bytes) {
 
 // A data directory holding the names.
 void add_names(const fs::path& dir, const std::vector<NameRec>& names) {
-  NamesStore store;
+  SqliteNamesStore store;
   ASSERT_TRUE(store.open(dir / "NAMES.DAT")) << store.error();
   for (const NameRec& n : names) ASSERT_TRUE(store.add(n)) << store.error();
 }
 
 std::vector<NameRec> names_in(const fs::path& dir) {
-  NamesStore store;
+  SqliteNamesStore store;
   EXPECT_TRUE(store.open(dir / "NAMES.DAT")) << store.error();
   store.set_order(Order::Name);
   std::vector<NameRec> out;
@@ -310,10 +312,10 @@ TEST(CommandLine, DuplicatesWritesThePairsBestFirstAsATable) {
   TempDir dir;
   test::make_data_files(dir.path());
   {
-    CatsStore cats;
+    SqliteCatsStore cats;
     ASSERT_TRUE(cats.open(dir.path() / "CATS.DAT"));
     ASSERT_TRUE(cats.rewrite({{"A", pad("Friends", 30)}}));
-    NamesStore names;
+    SqliteNamesStore names;
     ASSERT_TRUE(names.open(dir.path() / "NAMES.DAT"));
     auto add = [&](const char* first, const char* last, const char* addr, const char* zip,
                    const char* phone, const char* cats_, int32_t updated) {

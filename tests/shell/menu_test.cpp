@@ -109,8 +109,7 @@ TEST(ExitCheck, OnlyYLeaves) {
     r.kb.check([&] { EXPECT_EQ(r.at(1, 1, 15), "QUILLORY (1.31)") << c.name; })
         .press(K::Esc)
         .type("y");  // lower case is taken as a capital
-    MENU(*r.s);
-    EXPECT_EQ(r.s->MEM_ANSWER, "Y") << c.name;
+    MENU(*r.s);  // returns only on the Y
   }
 }
 
@@ -123,25 +122,21 @@ TEST(ExitCheck, WindowShowsPromptAndRestoresScreen) {
       if (r.row(row).find("Exit to DOS? Y/N") != std::string::npos) found = true;
     EXPECT_TRUE(found) << r.dump();
   }).type("N");
-  EXIT_DOS(*r.s);
+  EXPECT_FALSE(EXIT_DOS(*r.s));
   EXPECT_EQ(r.dump(), before);
-  EXPECT_EQ(r.s->MEM_ANSWER, "N");
 }
 
 TEST(QuitCheck, NoKeyWaitingReturnsAtOnce) {
   Rig r;
   r.kb.press(K::Enter);  // typed later, not during the run: must not be taken
-  r.s->MEM_ANSWER = "Y";
-  ESC_CHEK(*r.s);
-  EXPECT_EQ(r.s->MEM_ANSWER, " ");
+  EXPECT_FALSE(ESC_CHEK(*r.s));
   EXPECT_FALSE(r.kb.finished());
 }
 
 TEST(QuitCheck, OtherKeyIsSwallowed) {
   Rig r;
   r.kb.ahead(chr('x'));
-  ESC_CHEK(*r.s);
-  EXPECT_EQ(r.s->MEM_ANSWER, " ");
+  EXPECT_FALSE(ESC_CHEK(*r.s));
   EXPECT_TRUE(r.kb.finished());
 }
 
@@ -157,13 +152,11 @@ TEST(QuitCheck, AnswersYAndNAndRefusesOthers) {
       .type("x")
       .check([&] { EXPECT_EQ(r.scr.beeps(), 1); })
       .type("y");
-  ESC_CHEK(*r.s);
-  EXPECT_EQ(r.s->MEM_ANSWER, "Y");
+  EXPECT_TRUE(ESC_CHEK(*r.s));
   EXPECT_TRUE(r.kb.finished());
 
   r.kb.ahead(K::Esc).type("n");
-  ESC_CHEK(*r.s);
-  EXPECT_EQ(r.s->MEM_ANSWER, "N");
+  EXPECT_FALSE(ESC_CHEK(*r.s));
 }
 
 TEST(FatalError, EnterContinuesEscEndsOtherKeysBeep) {

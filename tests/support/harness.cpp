@@ -7,6 +7,8 @@
 
 #include "data/cattbl.h"
 #include "data/text.h"
+#include "store/sqlite_names_store.h"
+#include "store/sqlite_cats_store.h"
 
 namespace q::test {
 
@@ -69,8 +71,8 @@ TempDir::~TempDir() {
 
 void make_data_files(const fs::path& dir, const SetupRec& set) {
   std::string err;
-  if (!NamesStore::create(dir / "NAMES.DAT", err)) throw std::runtime_error(err);
-  if (!CatsStore::create(dir / "CATS.DAT", err)) throw std::runtime_error(err);
+  if (!SqliteNamesStore::create(dir / "NAMES.DAT", err)) throw std::runtime_error(err);
+  if (!SqliteCatsStore::create(dir / "CATS.DAT", err)) throw std::runtime_error(err);
   if (!SetupFile::create(dir / "SETUP.DAT", set, err)) throw std::runtime_error(err);
 }
 

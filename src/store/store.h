@@ -1,0 +1,158 @@
+// The store of names and categories, as the browse, the jobs, the import, the search and the
+// command line see it: moving by key in name or ZIP order, held to a category or not;
+// reading, adding, rewriting and deleting; batches of writes and runs of reads; an observer
+// told of every write. The engine behind it is SQLite files in the data directory
+// (sqlite_names_store.h, sqlite_cats_store.h); a screen or job never needs to know which.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/records.h"
+
+namespace q {
+
+enum class Order { Name, Zip };
+
+// The names: two keys, name order and ZIP order, both upper-cased, duplicates kept in the
+// order they were added; every move is one index step and the count of names is kept, never
+// counted. The moves can be held to the names of one category.
+class NamesStore {
+ public:
+  virtual ~NamesStore() = default;
+
+  // Export, import and mail merge close the file; the next operation opens it again.
+  virtual void close() = 0;
+  virtual bool is_open() const = 0;
+  // Why nothing may be written; empty when the store is open for writing.
+  virtual const std::string& read_only() const = 0;
+
+  // The current order; setting it leaves the position at the start.
+  virtual void set_order(Order o) = 0;
+  virtual Order order() const = 0;
+
+  // Holds every move (top, bottom, seek, next, prev, skip, eof, bof) to the names whose
+  // category string holds `code`, in the current order; a blank lets every name through
+  // again. Setting it leaves the position at the start.
+  virtual void set_category(char code) = 0;
+  virtual char category() const = 0;
+
+  // Positioning. top(): a following next() reads the first record. bottom(): a following
+  // prev() reads the last one. seek(buf): before the first record whose key (built from
+  // buf's fields in the current order) is equal to or greater than buf's.
+  virtual void top() = 0;
+  virtual void bottom() = 0;
+  virtual void seek(const NameRec& buf) = 0;
+
+  // Read the following / preceding record of the current order into buf and stand on it.
+  // At either end they return false and leave buf and the position as they were.
+  virtual bool next(NameRec& buf) = 0;
+  virtual bool prev(NameRec& buf) = 0;
+  // Move n records forward (n > 0) or back (n < 0) without reading; stops at either end.
+  // Returns the number of records actually moved over (never negative). The position then
+  // stands on the record reached, and pointer() names it.
+  virtual int skip(int n) = 0;
+  virtual bool eof() = 0;  // no record follows the position
+  virtual bool bof() = 0;  // no record precedes it
+
+  // The record number of the record last read or written.
+  virtual int64_t pointer() const = 0;
+  // Read a record by its number and stand on it; false when there is none.
+  virtual bool get(int64_t ptr, NameRec& buf) = 0;
+
+  // Store buf as a new record (pointer() then names it, and the position stands on it),
+  // rewrite the record last read, delete the record last read. False with error() on failure.
+  // put() stands on the record's new key; after del() the position stays where the record
+  // was (next() reads the one after it, prev() the one before) and pointer() is 0.
+  virtual bool add(const NameRec& buf) = 0;
+  virtual bool put(const NameRec& buf) = 0;
+  virtual bool del() = 0;
+
+  // Rewrites record `keep` from buf and deletes record `gone`, in one transaction; the
+  // position then stands on the kept record. False with error() and nothing changed on failure.
+  virtual bool merge(int64_t keep, const NameRec& buf, int64_t gone) = 0;
+  // Remembers that two records are two different names; forgotten when either is deleted.
+  virtual bool mark_not_same(int64_t a, int64_t b) = 0;
+  // The pairs so remembered, each (smaller number, larger); false with error() on failure.
+  virtual bool not_same(std::vector<std::pair<int64_t, int64_t>>& pairs) = 0;
+
+  virtual int64_t count() const = 0;
+  virtual const std::string& error() const = 0;
+
+  // Told the number of every record added, rewritten or deleted, right after the write
+  // succeeded (inside a batch, before its commit or rollback): the search keeps itself right
+  // by it. One observer at a time; an empty function stops it.
+  virtual void set_observer(std::function<void(int64_t)> written) = 0;
+
+  // How long a write waits for another program's lock before failing with "database is
+  // locked" (default 5000 ms; tests shorten it). Applies to the open store and later opens.
+  virtual void set_busy_timeout(int ms) = 0;
+
+  // Many adds in one transaction (imports). Commit ends it; destruction without commit
+  // rolls back. Only one at a time. A batch begun on an empty store builds its indexes
+  // once, when it is committed.
+  class Batch {
+   public:
+    explicit Batch(NamesStore& s) : s_(s), open_(s.begin_batch()) {}
+    ~Batch() {
+      if (open_) s_.end_batch();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    bool commit() {
+      if (!open_) return false;
+      open_ = false;
+      return s_.commit_batch();
+    }
+
+   private:
+    NamesStore& s_;
+    bool open_;
+  };
+
+  // Many reads in a row (a print job, an export, one keystroke of the browse): one read
+  // transaction for the whole run, so the store is locked and checked once rather than at
+  // every step; it ends with the object. A write meanwhile is stored at once (the run's
+  // transaction ends before it and begins again after it). Inside another transaction, a
+  // run or a batch, it does nothing.
+  class ReadRun {
+   public:
+    explicit ReadRun(NamesStore& s) : s_(s), open_(s.begin_read_run()) {}
+    ~ReadRun() {
+      if (open_) s_.end_read_run();  // (a store closed meanwhile has ended the run)
+    }
+    ReadRun(const ReadRun&) = delete;
+    ReadRun& operator=(const ReadRun&) = delete;
+
+   private:
+    NamesStore& s_;
+    bool open_;
+  };
+
+ protected:
+  // A batch: begun (false when one cannot be), committed, or ended without a commit (rolled
+  // back). A read run: begun (false when there is nothing to end), ended.
+  virtual bool begin_batch() = 0;
+  virtual bool commit_batch() = 0;
+  virtual void end_batch() = 0;
+  virtual bool begin_read_run() = 0;
+  virtual void end_read_run() = 0;
+};
+
+// The categories: read in stored order and rewritten whole.
+class CatsStore {
+ public:
+  virtual ~CatsStore() = default;
+  // Export, import and mail merge close the store; the next operation opens it again.
+  virtual void close() = 0;
+  virtual bool is_open() const = 0;
+  // Every record in stored order.
+  virtual bool load(std::vector<CatRec>& out) = 0;
+  // Replace the whole table in one transaction: after a failure the old table is intact.
+  virtual bool rewrite(const std::vector<CatRec>& all) = 0;
+  virtual const std::string& error() const = 0;
+};
+
+}  // namespace q

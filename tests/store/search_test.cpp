@@ -1,0 +1,238 @@
+// The search: folding, the word finder, and the image over a small names file, kept right
+// through adds, changes and deletes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "data/text.h"
+#include "store/names_search.h"
+#include "store/text_search.h"
+#include "support/harness.h"
+
+namespace q {
+namespace {
+
+TEST(TextSearch, FoldsLettersOfBothCasesOnly) {
+  EXPECT_EQ(fold('A'), 'a');
+  EXPECT_EQ(fold('z'), 'z');
+  EXPECT_EQ(fold('@'), '@');
+  EXPECT_EQ(fold('['), '[');
+  EXPECT_EQ(fold(0x90), 0x82);  // É é
+  EXPECT_EQ(fold(0x9A), 0x81);  // Ü ü
+  EXPECT_EQ(fold(0xA5), 0xA4);  // Ñ ñ
+  EXPECT_EQ(fold(0xE4), 0xE5);  // Σ σ
+  EXPECT_EQ(fold(0x82), 0x82);
+  EXPECT_EQ(fold(0xE1), 0xE1);  // ß has no capital of its own
+  EXPECT_EQ(fold(0x8A), 0x8A);  // è has none in code page 437
+  EXPECT_EQ(query_words("  Plumber  SPRINGFIELD plumber "), (std::vector<std::string>{"plumber", "springfield"}));
+  EXPECT_EQ(query_words("\x90" "cole"), (std::vector<std::string>{"\x82" "cole"}));
+  EXPECT_TRUE(query_words("   ").empty());
+}
+
+// Every way of looking finds the first occurrence, as a plain search does: near the ends,
+// across the 16- and 32-byte steps of the vector filters, in texts shorter than a step.
+TEST(TextSearch, EveryScanFindsWhatAPlainSearchFinds) {
+  std::array<uint64_t, 256> counts{};
+  counts['z'] = 1;  // a rare byte, so the filter compares it
+  std::mt19937 rng(1989);
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"abc", "abc"}, {"abc", "abcd"}, {"xxabc", "c"}, {"", "a"}, {std::string(70, 'a') + "z", "az"},
+      {std::string(31, 'q') + "zq", "zq"}, {std::string(33, 'q') + "zq", "qzq"}, {std::string(100, 'b'), "bb"},
+  };
+  for (int i = 0; i < 400; ++i) {
+    std::string text(rng() % 90, ' '), word(1 + rng() % 5, ' ');
+    for (char& c : text) c = "abz\x1f"[rng() % 4];
+    for (char& c : word) c = "abz"[rng() % 3];
+    cases.emplace_back(text, word);
+  }
+  for (const auto& [text, word] : cases) {
+    const char* b = text.data();
+    const size_t plain = std::string_view(text).find(word);
+    for (Scan scan : {Scan::Plain, Scan::Sse2, Scan::Avx2, Scan::Best}) {
+      WordFinder f(word, counts, scan);
+      const char* hit = f.find(b, b + text.size());
+      EXPECT_EQ(hit ? size_t(hit - b) : std::string_view::npos, plain) << text << " / " << word;
+    }
+  }
+}
+
+NameRec fixture_name(std::string_view last, std::string_view first, std::string_view city,
+                     std::string_view zip, std::string_view phone, std::string_view notes) {
+  NameRec n = test::name(last, first);
+  n.NAM_CITY = pad(city, 18);
+  n.NAM_ZIP = pad(zip, 10);
+  n.NAM_HMPH = pad(phone, 15);
+  n.NAM_CMTS = pad(notes, 128);
+  return n;
+}
+
+struct Fixture {
+  test::Rig r;
+  NamesSearch search{r.files->names, r.dir.path() / "NAMES.DAT"};
+
+  Fixture() {
+    add(fixture_name("Baker", "Ann", "Springfield", "62704", "555-0134", "Met at the 1989 conference."));
+    add(fixture_name("Adams", "Bob", "Boise", "83702", "555-9876", ""));
+    add(fixture_name("Carter Plumbing", "", "Springfield", "", "555-2000", "Fixed the boiler"));
+    add(fixture_name("\x90" "cole Dupont", "Ren\x82", "Paris", "FRANCE", "", "Conference speaker"));
+    add(fixture_name("adams", "Al", "Denver", "80202", "303-555-0134", ""));
+    NameRec cats = fixture_name("Quill", "", "", "", "", "");
+    cats.NAM_CATS = pad("J", 8);  // codes are not searched
+    add(cats);
+  }
+  void add(const NameRec& n) { r.add_name(n); }
+
+  // The last names that match, in order o.
+  std::vector<std::string> lasts(std::string_view query, Order o = Order::Name) {
+    EXPECT_TRUE(loaded());
+    Matches m = search.find(query, o);
+    std::vector<std::string> v;
+    for (uint32_t p = m.first_from(0); p != Matches::kNone; p = m.first_from(p + 1)) {
+      NameRec n;
+      EXPECT_TRUE(r.files->names.get(m.id_at(p), n));
+      v.push_back(clip(n.NAM_LAST));
+    }
+    EXPECT_EQ(v.size(), m.count());
+    return v;
+  }
+  bool loaded() {
+    search.start_loading();
+    for (int i = 0; i < 100 && !search.ready(); ++i) search.wait(100);
+    return search.ready();
+  }
+};
+
+using Names = std::vector<std::string>;
+
+TEST(NamesSearch, FindsWordsAnywhereInTheTextFields) {
+  Fixture f;
+  struct Case {
+    const char* query;
+    Names found;
+  };
+  const Case cases[] = {
+      {"conference", {"Baker", "\x90" "cole Dupont"}},        // the notes, either case
+      {"555-0134", {"adams", "Baker"}},                        // a phone number, or part of one
+      {"55-01", {"adams", "Baker"}},
+      {"springfield plumbing", {"Carter Plumbing"}},          // two words in two fields
+      {"plumbing   SPRINGFIELD", {"Carter Plumbing"}},
+      {"ADAMS", {"adams", "Adams"}},                          // Al before Bob
+      {"\x82" "cole", {"\x90" "cole Dupont"}},                // é finds É
+      {"REN\x90", {"\x90" "cole Dupont"}},                    // and É finds é
+      {"boise 83702 bob", {"Adams"}},
+      {"fieldil", {}},                                         // never across two fields
+      {"springfield62704", {}},
+      {"j", {}},                                               // category codes are not searched
+      {"zebra", {}},
+      {"baker zebra", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(f.lasts(c.query), c.found) << c.query;
+}
+
+// A names file made before there was a search is searched as it stands: the search keeps
+// nothing on file, so there is nothing to add to a file or to upgrade.
+TEST(NamesSearch, LeavesTheNamesFileAsItWas) {
+  Fixture f;
+  const std::filesystem::path file = f.r.dir.path() / "NAMES.DAT";
+  const std::string before = test::read_file(file);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(f.lasts("springfield"), (Names{"Baker", "Carter Plumbing"}));
+  EXPECT_EQ(test::read_file(file), before);
+  for (const auto& e : std::filesystem::directory_iterator(f.r.dir.path()))
+    EXPECT_EQ(e.path().filename().string().find("NAMES.DAT-"), std::string::npos) << e.path();
+}
+
+TEST(NamesSearch, MatchesStandInTheOrdersOfTheFile) {
+  Fixture f;
+  // Equal keys (letters as capitals, five letters of the first name) stand in the order the
+  // names were added.
+  f.add(fixture_name("smith", "john", "", "", "", ""));
+  f.add(fixture_name("SMITH", "JOHN Q.", "", "", "", ""));
+  f.add(fixture_name("Smith", "Adam", "", "", "", ""));
+  EXPECT_EQ(f.lasts("smith"), (Names{"Smith", "smith", "SMITH"}));
+  // Blank ZIPs first, then by ZIP.
+  EXPECT_EQ(f.lasts("555", Order::Zip), (Names{"Carter Plumbing", "Baker", "adams", "Adams"}));
+  // Places: Carter, Quill, the Smiths (blank ZIPs), 62704, 80202, 83702, FRANCE.
+  Matches m = f.search.find("555", Order::Zip);
+  EXPECT_EQ(m.places(), 9u);
+  EXPECT_EQ(m.first_from(0), 0u);
+  EXPECT_EQ(m.first_from(1), 5u);
+  EXPECT_EQ(m.last_before(m.places()), 7u);
+  EXPECT_EQ(m.last_before(5), 0u);
+  EXPECT_EQ(m.last_before(0), Matches::kNone);
+  EXPECT_EQ(m.first_from(8), Matches::kNone);
+}
+
+TEST(NamesSearch, KeepsRightThroughAddsChangesAndDeletes) {
+  Fixture f;
+  EXPECT_EQ(f.lasts("conference"), (Names{"Baker", "\x90" "cole Dupont"}));
+  NamesStore& names = f.r.files->names;
+  // A match deleted.
+  NameRec n;
+  ASSERT_TRUE(names.get(1, n));
+  ASSERT_TRUE(names.del());
+  EXPECT_EQ(f.lasts("conference"), (Names{"\x90" "cole Dupont"}));
+  // A name added that matches, and one changed so that it matches, the other so that it no
+  // longer does.
+  f.add(fixture_name("Zimmer", "", "", "", "", "Conference in May"));
+  ASSERT_TRUE(names.get(2, n));
+  n.NAM_CMTS = pad("see conference list", 128);
+  n.NAM_LAST = pad("Young", 33);
+  ASSERT_TRUE(names.put(n));
+  ASSERT_TRUE(names.get(4, n));
+  n.NAM_CMTS = pad("", 128);
+  ASSERT_TRUE(names.put(n));
+  EXPECT_EQ(f.lasts("conference"), (Names{"Young", "Zimmer"}));
+  EXPECT_EQ(f.lasts("adams"), (Names{"adams"}));
+  EXPECT_EQ(f.lasts("555"), (Names{"adams", "Carter Plumbing", "Young"}));
+  EXPECT_EQ(f.lasts("555", Order::Zip), (Names{"Carter Plumbing", "adams", "Young"}));
+}
+
+TEST(NamesSearch, ManyWritesReadEverythingAfresh) {
+  Fixture f;
+  EXPECT_EQ(f.lasts("springfield"), (Names{"Baker", "Carter Plumbing"}));
+  NamesStore& names = f.r.files->names;
+  {
+    NamesStore::Batch batch(names);
+    for (int i = 0; i < 150; ++i) f.add(fixture_name("Springer", "", "Springfield", "", "", ""));
+    ASSERT_TRUE(batch.commit());
+  }
+  EXPECT_FALSE(f.search.ready());  // reading again
+  EXPECT_EQ(f.lasts("springfield").size(), 152u);
+  EXPECT_EQ(f.lasts("springfield").front(), "Baker");
+}
+
+TEST(NamesSearch, AnImportRolledBackLeavesNoMatches) {
+  Fixture f;
+  EXPECT_EQ(f.lasts("boise"), (Names{"Adams"}));
+  {
+    NamesStore::Batch batch(f.r.files->names);
+    f.add(fixture_name("Boiseman", "", "", "", "", ""));
+    f.add(fixture_name("Noise", "", "Boise", "", "", ""));
+  }  // no commit
+  EXPECT_EQ(f.lasts("boise"), (Names{"Adams"}));
+}
+
+// Writes while the image is being read: whatever the load saw of them, the answer is right.
+TEST(NamesSearch, WritesDuringTheLoadAreNotLost) {
+  Fixture f;  // (its own search never loads: the store tells one search at a time)
+  NamesStore& names = f.r.files->names;
+  for (int round = 0; round < 20; ++round) {
+    NamesSearch search(names, f.r.dir.path() / "NAMES.DAT");
+    search.start_loading();
+    NameRec n = fixture_name("Round", "", "Tulsa", "", "", "");
+    f.add(n);
+    const int64_t added = names.pointer();
+    ASSERT_TRUE(names.get(added, n));
+    n.NAM_CITY = pad("Tucson", 18);
+    ASSERT_TRUE(names.put(n));
+    for (int i = 0; i < 100 && !search.ready(); ++i) search.wait(100);
+    ASSERT_TRUE(search.ready());
+    EXPECT_EQ(search.find("tulsa", Order::Name).count(), 0u);
+    EXPECT_EQ(search.find("tucson", Order::Name).count(), size_t(round + 1));
+  }
+}
+
+}  // namespace
+}  // namespace q
