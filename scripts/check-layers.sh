@@ -3,9 +3,9 @@
 #   data -> platform -> store, format, pdf -> ui -> exchange
 #        -> categories, names, printing, setup, dialing -> shell
 # (store, format and pdf stand side by side and never include each other; match, the
-# duplicate finder's pure matching, stands on data alone). A subsystem may
-# include a sibling's header only where the list below declares it, with its reason. Prints
-# every include that runs upward or sideways undeclared, and fails if there is one.
+# duplicate finder's pure matching, stands on data alone). A subsystem may include a
+# sibling's header only where the list below declares it, with its reason. Prints every
+# include that runs upward or sideways undeclared, and fails if there is one.
 set -euo pipefail
 src=${1:-"$(dirname "$0")/../src"}
 below_subsystems="data platform store format pdf ui exchange match"
