@@ -31,15 +31,16 @@ _quillory() {
   done
   if [[ $cur == -* ]]; then
     local options="-d -h --help --version"
-    [[ $command == export || $command == print ]] && options+=" -a --all"
+    [[ $command == export || $command == print || $command == duplicates ]] && options+=" -a --all"
     [[ $command == print ]] && options+=" --stock --start"
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
     return
   fi
   case $command in
-    "") COMPREPLY=($(compgen -W "import export print stocks" -- "$cur")) ;;
+    "") COMPREPLY=($(compgen -W "import export print stocks duplicates" -- "$cur")) ;;
     import) _quillory_files "$cur" vcf VCF csv CSV fil FIL txt TXT ;;
     export) _quillory_files "$cur" vcf VCF csv CSV fil FIL ;;
+    duplicates) _quillory_files "$cur" csv CSV ;;
     print)
       if [[ -z $job ]]; then COMPREPLY=($(compgen -W "$jobs" -- "$cur"))
       else _quillory_files "$cur" pdf PDF txt TXT prn PRN

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every benchmark at 10,000 and 1,000,000 names and prints one table of medians.
+# Runs every benchmark at 10,000 and 1,000,000 names and prints one table of medians (the
+# duplicate finder at 20,000 and 1,000,000 in a table of its own, with its precision and recall).
 # The generated data files are cached under /tmp (first run: about a minute to make them).
 # Usage: scripts/bench-table.sh [extra google-benchmark flags]
 set -euo pipefail
@@ -17,7 +18,7 @@ scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 rows = {}
 calls = {}  # the browse cases: SQLite's calls to the system per key
 for b in data["benchmarks"]:
-    if b.get("aggregate_name", "median") != "median" or "syscalls_per_PgDn" in b:
+    if b.get("aggregate_name", "median") != "median" or "syscalls_per_PgDn" in b or "precision" in b:
         continue  # the system-call count is printed below the table, not as a time
     name = re.sub(r"_median$", "", b["name"])
     name = re.sub(r"/(iterations|repeats|manual_time)[^/]*", "", name)
@@ -50,6 +51,19 @@ for b in data["benchmarks"]:
     if "syscalls_per_PgDn" in b and b.get("aggregate_name", "median") == "median":
         print(f"\nSystem calls per PgDn in the browse, real program, 1,000,000 names (strace -c): "
               f"{b['syscalls_per_PgDn']:.0f}")
+# The duplicate finder: its time and how well it finds the planted duplicates.
+found = {}
+for b in data["benchmarks"]:
+    if "precision" in b and b.get("aggregate_name", "median") == "median":
+        n = re.search(r"/(\d+)", b["name"]).group(1)
+        found[int(n)] = (b["real_time"] * scale[b.get("time_unit", "ns")], b["precision"], b["recall"])
+if found:
+    print()
+    print("| duplicate finder (planted set, default threshold) | names | time | precision | recall |")
+    print("|---|---|---|---|---|")
+    for n in sorted(found):
+        t, p, r = found[n]
+        print(f"| BM_FindDuplicates | {n:,} | {fmt(t)} | {p:.4f} | {r:.4f} |")
 # Each job beside its partner in the same run, at 1,000,000 names, with the ratio it must keep.
 partners = [
     ("BM_Export", "BM_PlainCExport", 1.1),

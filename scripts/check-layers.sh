@@ -2,17 +2,19 @@
 # Each folder of src/ may include only its own layer and those below it:
 #   data -> platform -> store, format, pdf -> ui -> exchange
 #        -> categories, names, printing, setup, dialing -> shell
-# (store, format and pdf stand side by side and never include each other). A subsystem may
-# include a sibling's header only where the list below declares it, with its reason. Prints
-# every include that runs upward or sideways undeclared, and fails if there is one.
+# (store, format and pdf stand side by side and never include each other; match, the
+# duplicate finder's pure matching, stands on data alone). A subsystem may include a
+# sibling's header only where the list below declares it, with its reason. Prints every
+# include that runs upward or sideways undeclared, and fails if there is one.
 set -euo pipefail
 src=${1:-"$(dirname "$0")/../src"}
-below_subsystems="data platform store format pdf ui exchange"
+below_subsystems="data platform store format pdf ui exchange match"
 declare -A allowed=(
   [data]="data"
   [platform]="data platform"
   [store]="data platform store"
   [format]="data format"
+  [match]="data match"
   [pdf]="data platform pdf"
   [ui]="data platform store ui"
   [exchange]="data platform store format ui exchange"
@@ -34,6 +36,7 @@ declared=(
   "names/updt_nme.cpp categories/categories.h"  # the name form checks its category codes
   "setup/setup1.cpp printing/grid_job.h"    # Setup 1's PDF adjustment window prints the alignment grid
   "setup/setup1.cpp printing/stock_labels.h"  # ... and the outline sheet of format 8's stock
+  "printing/merge_nme.cpp categories/categories.h"  # the merge form checks its category codes
 )
 is_declared() {
   local entry

@@ -12,6 +12,9 @@
 #include "platform/print_device.h"
 #include "platform/screen.h"
 #include "platform/serial_linux.h"
+#include "platform/text_file.h"
+#include "printing/find_dup.h"
+#include "exchange/csv_write.h"
 #include "exchange/exchange.h"
 #include "exchange/import_run.h"
 #include "pdf/stock_choice.h"
@@ -142,6 +145,45 @@ int export_file(Session& s, const std::string& file, bool all, std::ostream& out
   return kExitDone;
 }
 
+int duplicates_file(Session& s, const std::string& file, bool all, std::ostream& out,
+                    std::ostream& err) {
+  if (all) s.set.SET_CAT = " ";  // for this run only
+  const LikelyPairs lp = find_likely_pairs(s, match::Level::Person);
+  if (!lp.error.empty()) {
+    err << "quillory: NAMES " << lp.error << "\n";
+    return kExitFailed;
+  }
+  if (g_interrupted) {
+    err << "quillory: interrupted; " << file << " not written\n";
+    return kExitInterrupted;
+  }
+  // Every field in double quotes, as the names' own columns are.
+  std::string text = "\"Score\"," + std::string(csv_header()) + "," + std::string(csv_header()) + "\r\n";
+  for (const match::Pair& p : lp.pairs) {
+    text += "\"" + std::to_string(p.score) + "\",";
+    append_csv_row(text, lp.names[p.a], s.CATTBL);
+    text += ",";
+    append_csv_row(text, lp.names[p.b], s.CATTBL);
+    text += "\r\n";
+  }
+  TextFile f;
+  if (!f.create(file)) {
+    err << "quillory: " << file << " " << f.error() << "\n";
+    return kExitFailed;
+  }
+  if (!f.format([&](std::string& buf) { buf += text; }) || !f.close()) {
+    err << "quillory: " << file << " " << f.error() << "\n";
+    std::error_code ignored;
+    fs::remove(file, ignored);  // a table cut short would pass for a whole one
+    return kExitFailed;
+  }
+  out << "wrote " << plural(long(lp.pairs.size()), "pair", "pairs") << " of likely duplicates among "
+      << plural(long(lp.names.size()), "name", "names");
+  if (s.set.SET_CAT != " ") out << " of category " << s.set.SET_CAT;
+  out << " to " << file << "\n";
+  return kExitDone;
+}
+
 // Whether the file is one of the data directory's own: exporting over NAMES.DAT would destroy
 // the names being read, and importing it would read the file being written.
 bool is_data_file(const fs::path& file, const fs::path& dir) {
@@ -175,6 +217,7 @@ void parse_command(const std::vector<std::string>& words, CommandLine& cl) {
   }
   if (command == "import") cl.job = J::Import;
   else if (command == "export") cl.job = J::Export;
+  else if (command == "duplicates") cl.job = J::Duplicates;
   else cl.problem = "unknown command " + command;
   if (cl.problem.empty() && words.size() != 2)
     cl.problem = command + (words.size() < 2 ? " needs a file" : " takes one file");
@@ -218,8 +261,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   }
   if (cl.problem.empty() && !words.empty()) parse_command(words, cl);
   if (cl.problem.empty() && cl.all && cl.job != CommandLine::Job::Export &&
-      cl.job != CommandLine::Job::Print)
-    cl.problem = "-a goes with export and print";
+      cl.job != CommandLine::Job::Print && cl.job != CommandLine::Job::Duplicates)
+    cl.problem = "-a goes with export, print and duplicates";
   if (!cl.problem.empty()) cl.job = CommandLine::Job::Usage;
   return cl;
 }
@@ -252,6 +295,7 @@ int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   switch (cl.job) {
     case J::Import: return import_file(*job.s, cl.file, out, err);
     case J::Export: return export_file(*job.s, cl.file, cl.all, out, err);
+    case J::Duplicates: return duplicates_file(*job.s, cl.file, cl.all, out, err);
     default:
       if (!cl.print.job) return print_on_stock(*job.s, cl, out, err);
       // Labels on the sheet stock chosen in setup print as `print labels` on that stock does:

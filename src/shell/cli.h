@@ -1,7 +1,7 @@
 // The command line, for scripts and cron: `quillory import FILE`, `quillory export FILE`,
-// `quillory print JOB FILE`, `quillory --help`, `quillory --version`, each on the data
-// directory (the current one, or -d DIR). Without a command the full-screen program starts,
-// on that directory.
+// `quillory print JOB FILE`, `quillory stocks`, `quillory duplicates FILE.csv`,
+// `quillory --help`, `quillory --version`, each on the data directory (the current one, or
+// -d DIR). Without a command the full-screen program starts, on that directory.
 #pragma once
 #include <filesystem>
 #include <iosfwd>
@@ -20,10 +20,10 @@ constexpr int kExitDone = 0, kExitFailed = 1, kExitUsage = 2, kExitInterrupted =
 struct NobodyToAnswer {};
 
 struct CommandLine {
-  enum class Job { FullScreen, Help, Version, Import, Export, Stocks, Print, Usage } job = Job::FullScreen;
+  enum class Job { FullScreen, Help, Version, Import, Export, Stocks, Print, Duplicates, Usage } job = Job::FullScreen;
   std::filesystem::path dir;        // the data directory, absolute
-  std::string file;                 // what import reads, export or print writes
-  bool all = false;                 // export or print every name, not the current category's
+  std::string file;                 // what import reads, export, print or duplicates writes
+  bool all = false;                 // every name, not the current category's
   PrintOptions print;               // the job of print from the print menu; none for a stock
   std::string problem;              // why the arguments are no command (Job::Usage)
   // stocks and print: the words after the command, and the stock and first label asked for

@@ -7,6 +7,7 @@
 #include "data/text.h"
 #include "printing/book.h"
 #include "printing/envelope.h"
+#include "printing/find_dup.h"
 #include "printing/labels.h"
 #include "printing/list_reports.h"
 #include "printing/rolodex.h"
@@ -47,8 +48,11 @@ const std::vector<PrintMenuJob> kJobs = {
 
 std::vector<MenuItem> menu_items() {
   std::vector<MenuItem> items;
-  for (const PrintMenuJob& job : kJobs)
+  for (const PrintMenuJob& job : kJobs) {
+    // Find Duplicates asks at every pair, so it is an item of the menu but no print job.
+    if (job.row == 17) items.push_back({16, 8, "Find Duplicates", "", FIND_DUP});
     items.push_back({job.row, job.col, job.label, "", [&job](Session& s) { job.run(s, Attended::Yes); }});
+  }
   items.push_back({17, 34, "Quit", "", nullptr});
   return items;
 }

@@ -562,5 +562,57 @@ void NamesTable::end_read_run() {
   read_run_.reset();
 }
 
+// ---- merges and names that are not the same ---------------------------------------------------
+
+bool NamesTable::merge(int64_t keep, const NameRec& r, int64_t gone) {
+  if (!writable() || !settle()) return false;
+  return write_now([&] {
+    sql::Transaction t(db());
+    if (!t.begin()) return fail(sqlite3_extended_errcode(db()));
+    {
+      sql::Use u(update_.get());
+      sqlite3_bind_int64(u.get(), kUpdateIdParam, keep);
+      if (!wrote(write_name(u.get(), r, 1)) || !one_row_changed()) return false;
+    }
+    {
+      sql::Use u(delete_.get());
+      sqlite3_bind_int64(u.get(), 1, gone);
+      if (!wrote(sqlite3_step(u.get())) || !one_row_changed()) return false;
+    }
+    return t.commit() || fail(sqlite3_extended_errcode(db()));
+  });
+}
+
+// Made when first needed, so that the names' own layout and its version stay as they are.
+constexpr const char* kNotSameSql =
+    "CREATE TABLE IF NOT EXISTS not_same(a INTEGER NOT NULL, b INTEGER NOT NULL,"
+    " PRIMARY KEY(a, b)) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS not_same_b ON not_same(b);"
+    "CREATE TRIGGER IF NOT EXISTS not_same_gone AFTER DELETE ON names BEGIN"
+    " DELETE FROM not_same WHERE a = old.id OR b = old.id; END;";
+
+bool NamesTable::add_not_same(int64_t a, int64_t b) {
+  if (!ready() || !writable() || !settle()) return false;
+  return write_now([&] {
+    sql::Transaction t(db());
+    if (!t.begin() || !exec(db(), kNotSameSql)) return fail(sqlite3_extended_errcode(db()));
+    sql::Stmt ins = sql::prepare(db(), "INSERT OR IGNORE INTO not_same(a, b) VALUES(?1, ?2)");
+    if (!ins) return fail(sqlite3_extended_errcode(db()));
+    sqlite3_bind_int64(ins.get(), 1, std::min(a, b));
+    sqlite3_bind_int64(ins.get(), 2, std::max(a, b));
+    return write(ins.get()) && (t.commit() || fail(sqlite3_extended_errcode(db())));
+  });
+}
+
+bool NamesTable::load_not_same(std::vector<std::pair<int64_t, int64_t>>& out) {
+  out.clear();
+  if (!ready() || !settle()) return false;
+  sql::Stmt st = sql::prepare(db(), "SELECT a, b FROM not_same");
+  if (!st) return true;  // no table: no pairs yet
+  int rc;
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+    out.emplace_back(sqlite3_column_int64(st.get(), 0), sqlite3_column_int64(st.get(), 1));
+  return rc == SQLITE_DONE || fail(rc);
+}
 
 }  // namespace q

@@ -68,6 +68,14 @@ class NamesTable : public sql::StoreFile {
   // The names that carry a category code, with their keys in order o, in (key, number) order.
   bool load_members(char code, Order o, std::vector<Member>& out);
 
+  // Rewrites record `keep` and deletes record `gone` in one transaction: both or neither.
+  bool merge(int64_t keep, const NameRec& r, int64_t gone);
+  // Pairs of record numbers the user said are two different names ("not the same"), kept in
+  // a table of their own made when the first is kept (older programs pass it over; a file
+  // without it has none); a pair goes with either of its names.
+  bool add_not_same(int64_t a, int64_t b);
+  bool load_not_same(std::vector<std::pair<int64_t, int64_t>>& out);
+
   // An import's batch: its adds in one write transaction. Only one at a time; end_batch()
   // rolls back what commit_batch() did not store. A batch begun on an empty file builds the
   // key indexes once, at its end, rather than name by name.

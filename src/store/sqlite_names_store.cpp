@@ -370,6 +370,29 @@ bool SqliteNamesStore::del() {
   return true;
 }
 
+bool SqliteNamesStore::merge(int64_t keep, const NameRec& buf, int64_t gone) {
+  Impl& d = *d_;
+  d.error.clear();
+  if (!d.ready() || !d.NamesTable::merge(keep, buf, gone)) return false;
+  d.keep_list(gone, nullptr);
+  d.keep_list(keep, &buf);
+  stored_key(buf, d.order, d.got_key);
+  d.stand(keep, d.got_key);
+  d.written(keep);
+  d.written(gone);
+  return true;
+}
+
+bool SqliteNamesStore::mark_not_same(int64_t a, int64_t b) {
+  d_->error.clear();
+  return d_->add_not_same(a, b);
+}
+
+bool SqliteNamesStore::not_same(std::vector<std::pair<int64_t, int64_t>>& pairs) {
+  d_->error.clear();
+  return d_->load_not_same(pairs);
+}
+
 int64_t SqliteNamesStore::count() const { return d_->count(); }
 
 const std::string& SqliteNamesStore::error() const { return d_->error; }

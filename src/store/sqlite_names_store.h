@@ -46,6 +46,9 @@ class SqliteNamesStore final : public NamesStore {
   bool add(const NameRec& buf) override;
   bool put(const NameRec& buf) override;
   bool del() override;
+  bool merge(int64_t keep, const NameRec& buf, int64_t gone) override;
+  bool mark_not_same(int64_t a, int64_t b) override;
+  bool not_same(std::vector<std::pair<int64_t, int64_t>>& pairs) override;
   int64_t count() const override;
   const std::string& error() const override;
   void set_observer(std::function<void(int64_t)> written) override;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/records.h"
@@ -77,6 +78,14 @@ class NamesStore : public NameList {
   virtual bool add(const NameRec& buf) = 0;
   virtual bool put(const NameRec& buf) = 0;
   virtual bool del() = 0;
+
+  // Rewrites record `keep` from buf and deletes record `gone`, in one transaction; the
+  // position then stands on the kept record. False with error() and nothing changed on failure.
+  virtual bool merge(int64_t keep, const NameRec& buf, int64_t gone) = 0;
+  // Remembers that two records are two different names; forgotten when either is deleted.
+  virtual bool mark_not_same(int64_t a, int64_t b) = 0;
+  // The pairs so remembered, each (smaller number, larger); false with error() on failure.
+  virtual bool not_same(std::vector<std::pair<int64_t, int64_t>>& pairs) = 0;
 
   virtual int64_t count() const = 0;
   virtual const std::string& error() const = 0;

@@ -100,7 +100,7 @@ TEST(Completion, CommandsJobsOptionsDirectoriesAndFiles) {
   };
   const Case cases[] = {
       {"quillory pr", "print "},
-      {"quillory \"\"", "import export print stocks "},
+      {"quillory \"\"", "import export print stocks duplicates "},
       {"quillory print la", "labels large-cards "},
       {"quillory -d club -a print \"\"", every_job},
       {"quillory -d \"\"", "club "},

@@ -44,8 +44,10 @@ void add_names(Rig& r) {
 
 // What the menu's job writes: chosen with the arrows and Enter, as a user chooses it.
 std::string menu_bytes(Rig& r, size_t index, bool pdf) {
-  r.kb.press(K::Down, int(index)).press(K::Enter);
-  if (std::string(print_menu_jobs()[index].name) == "book") r.kb.press(K::Enter);  // re-loaded
+  const bool book = std::string(print_menu_jobs()[index].name) == "book";
+  // Find Duplicates, an item but no print job, stands just before the book.
+  r.kb.press(K::Down, int(index) + (book ? 1 : 0)).press(K::Enter);
+  if (book) r.kb.press(K::Enter);  // re-loaded
   r.kb.press(K::Esc);
   RPT_MENU(*r.s);
   EXPECT_TRUE(r.kb.finished()) << r.dump();

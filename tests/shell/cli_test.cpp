@@ -13,6 +13,8 @@
 
 #include "data/dates.h"
 #include "data/text.h"
+#include "store/sqlite_cats_store.h"
+#include "store/sqlite_names_store.h"
 #include "store/store.h"
 #include "exchange/exchange.h"
 #include "exchange/imported_names.h"
@@ -149,7 +151,7 @@ TEST(CommandLine, WrongArgumentsAreRefusedWithStatus2AndTouchNothing) {
       {{"export", "a.vcf", "b.vcf"}, "export takes one file"},
       {{"-x", "import", "a.vcf"}, "unknown option -x"},
       {{"import", "a.vcf", "-d"}, "-d needs a directory"},
-      {{"-a", "import", "a.vcf"}, "-a goes with export and print"},
+      {{"-a", "import", "a.vcf"}, "-a goes with export, print and duplicates"},
       {{"print", "lables", "a.txt"},
        "unknown print job lables; the jobs are names-phones, labels, addresses, envelopes, "
        "misc, custom-labels, notes, cards, duplicates, large-cards, book"},
@@ -343,6 +345,49 @@ TEST(CommandLine, RefusedWhileTheProgramRunsOnTheDirectory) {
   EXPECT_EQ(p.wait_exit(), 0);
   EXPECT_TRUE(names_in(dir.path()).empty());
   EXPECT_EQ(test::read_file(dir.path() / "IMPORT.FIL"), ",,Smith\r\n");  // not overwritten
+}
+
+TEST(CommandLine, DuplicatesWritesThePairsBestFirstAsATable) {
+  TempDir dir;
+  test::make_data_files(dir.path());
+  {
+    SqliteCatsStore cats;
+    ASSERT_TRUE(cats.open(dir.path() / "CATS.DAT"));
+    ASSERT_TRUE(cats.rewrite({{"A", pad("Friends", 30)}}));
+    SqliteNamesStore names;
+    ASSERT_TRUE(names.open(dir.path() / "NAMES.DAT"));
+    auto add = [&](const char* first, const char* last, const char* addr, const char* zip,
+                   const char* phone, const char* cats_, int32_t updated) {
+      NameRec r;
+      r.NAM_FRST = first;
+      r.NAM_LAST = last;
+      r.NAM_ADDR1 = addr;
+      r.NAM_CITY = "Laramie";
+      r.NAM_ST = "WY";
+      r.NAM_ZIP = zip;
+      r.NAM_HMPH = phone;
+      r.NAM_CATS = cats_;
+      r.NAM_UPDT = updated;
+      r.normalise();
+      ASSERT_TRUE(names.add(r));
+    };
+    add("John", "Johnson", "412 Vine Street", "82061", "(307) 555-0142", "A", day_number(2020, 5, 1));
+    add("Jack", "JOHNSON", "412 VINE ST.", "82061-0248", "", "", 0);
+    add("Mary", "Johnson", "412 Vine Street", "82061", "(307) 555-0142", "", 0);  // his wife
+  }
+  const Ran r = run({"-d", dir.path().string(), "duplicates", "-a", "pairs.csv"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "wrote 1 pair of likely duplicates among 3 names to pairs.csv\n");
+  const std::string head =
+      "\"Title\",\"First Name\",\"Last Name\",\"Address Line 1\",\"Address Line 2\","
+      "\"Address Line 3\",\"City\",\"State\",\"ZIP\",\"Home Phone\",\"Work Phone\",\"Ext\","
+      "\"Salutation\",\"Categories\",\"Last Update\",\"Notes\"";
+  EXPECT_EQ(test::read_file(dir.path() / "pairs.csv"),
+            "\"Score\"," + head + "," + head + "\r\n"
+            "\"99\",\"\",\"Jack\",\"JOHNSON\",\"412 VINE ST.\",\"\",\"\",\"Laramie\",\"WY\","
+            "\"82061-0248\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+            "\"\",\"John\",\"Johnson\",\"412 Vine Street\",\"\",\"\",\"Laramie\",\"WY\",\"82061\","
+            "\"(307) 555-0142\",\"\",\"\",\"\",\"Friends\",\"2020-05-01\",\"\"\r\n");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(PrintMenu, LayoutItemsAndLegend) {
                  {11, 9, "Address + above"}, {11, 35, "Envelopes"}, {11, 45, "<F8>"},
                  {12, 9, "Misc. + above"}, {12, 35, "Custom Labels"}, {12, 49, "<F8>"},
                  {13, 9, "Notes + above"}, {14, 35, "Rolodex, 2 1/6\""},
-                 {15, 8, "Duplicates"}, {15, 35, "Rolodex, 3\""},
+                 {15, 8, "Duplicates"}, {15, 35, "Rolodex, 3\""}, {16, 8, "Find Duplicates"},
                  {17, 8, "Address Book"}, {17, 21, "<F8>"}, {17, 34, "Quit"},
                  {20, 5, std::string{char(24), char(25), char(26), char(27)}},
                  {20, 10, "Select"}, {20, 25, enter}, {20, 28, "Begin"},
