@@ -327,7 +327,7 @@ bool Contact::Address::empty() const {
 
 void Contact::clear() {
   for (std::string* s : {&prefix, &given, &middle, &family, &suffix, &full, &org, &note,
-                         &salutation, &ext})
+                         &salutation, &ext, &codes})
     s->clear();
   business = has_ext = cut = false;
   phones.clear();
@@ -353,11 +353,12 @@ Contact::Address* Contact::add_address() {
   return &addresses.emplace_back();
 }
 
-void Contact::add_category_list(std::string_view list) {
+void Contact::add_category_list(std::string_view list, bool keep_places) {
   std::string word;
   bool own_star = false;
   auto end_word = [&] {
-    if (categories.size() < kMaxCategories) add_category_word(categories, word, own_star);
+    if (keep_places && categories.size() < kMaxCategories) categories.emplace_back(trim(word));
+    else if (categories.size() < kMaxCategories) add_category_word(categories, word, own_star);
     else if (!blank(word)) cut = true;
     word.clear();
     own_star = false;
@@ -436,6 +437,8 @@ void contact_to_name(const Contact& c, ImportedName& out) {
   put(r.NAM_CMTS, c.note, cut);
   r.NAM_UPDT = c.updated;
   out.categories = c.categories;
+  out.codes.clear();
+  if (!blank(c.codes)) put(out.codes = r.NAM_CATS, c.codes, cut);
   out.cut = cut;
   out.replaced = c.replaced > 0;
 }

@@ -238,16 +238,17 @@ class Importer {
   }
 
   // With a current category every name gets it alone; otherwise a layout line keeps its
-  // codes as they come, and category words become codes (a word left without one makes the
+  // codes as they come, and so does a row of this program's own CSV (its words naming the
+  // codes not on file), and category words become codes (a word left without one makes the
   // name cut).
   bool assign_categories(ImportedName& n) {
     if (s_.set.SET_CAT != " ") {
       n.rec.NAM_CATS = pad(s_.set.SET_CAT, 8);
       return true;
     }
-    if (n.categories.empty()) return true;
     const int before = codes_.created();
-    n.rec.NAM_CATS = codes_.codes_for(n.categories, n.cut);
+    if (!n.codes.empty()) n.rec.NAM_CATS = codes_.kept_codes(n.codes, n.categories);
+    else if (!n.categories.empty()) n.rec.NAM_CATS = codes_.codes_for(n.categories, n.cut);
     if (codes_.created() == before) return true;
     // A new category goes on file before any name that carries it.
     if (!s_.cats.rewrite(s_.CATTBL)) {

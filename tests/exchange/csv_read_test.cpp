@@ -50,6 +50,17 @@ TEST(CsvRead, FilesAsExportersWriteThem) {
   }
 }
 
+// A spreadsheet saved as UTF-8 puts a byte-order mark before the header, and a quoted first
+// cell after it must still name its column, however the reads split the mark.
+TEST(CsvRead, AByteOrderMarkBeforeAQuotedFirstHeaderCell) {
+  const std::string bytes =
+      "\xEF\xBB\xBF\"Title\",\"First Name\",\"Last Name\"\r\n\"Dr.\",\"Ann\",\"Able\"\r\n";
+  for (size_t chunk : {size_t(1), size_t(2), size_t(3), size_t(4), size_t(65536)}) {
+    EXPECT_EQ(read_csv(bytes, chunk).names, std::vector<std::string>{"TITLE Dr. | FRST Ann | LAST Able"})
+        << "chunks of " << chunk;
+  }
+}
+
 TEST(CsvRead, RecordsSplitLeniently) {
   struct Case {
     const char* what;

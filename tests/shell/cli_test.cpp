@@ -19,6 +19,7 @@
 #include "shell/cli.h"
 #include "support/harness.h"
 #include "support/pty.h"
+#include "store/sqlite_cats_store.h"
 #include "store/sqlite_names_store.h"
 
 namespace q {
@@ -274,17 +275,31 @@ TEST(CommandLine, TheDataFilesAreNeitherExportedOverNorImported) {
   EXPECT_EQ(names_in(dir.path()).size(), 2u);
 }
 
+// The program's own CSV comes back whole: titles, and the category codes themselves, also one
+// without a category; the categories the new directory lacks come with their descriptions.
 TEST(CommandLine, ACsvExportImportsIntoAnotherDirectoryAsTheSameNames) {
   TempDir from, to;
   test::make_data_files(from.path());
   test::make_data_files(to.path());
-  add_names(from.path(), two_names());
+  {
+    SqliteCatsStore cats;
+    ASSERT_TRUE(cats.open(from.path() / "CATS.DAT")) << cats.error();
+    ASSERT_TRUE(cats.rewrite({test::category('F', "Family"), test::category('W', "Work")}));
+  }
+  std::vector<NameRec> names = two_names();
+  names[0].NAM_TITLE = pad("Dr.", 12);
+  names[0].NAM_CATS = pad("WXF", 8);  // X has no category
+  names[1].NAM_TITLE = pad("Miss", 12);
+  add_names(from.path(), names);
   ASSERT_EQ(run({"export", "names.csv"}, from.path()).status, 0);
   const Ran r = run({"-d", to.path().string(), "import", "names.csv"}, from.path());
-  EXPECT_EQ(r.out, "imported 2 names from names.csv\n") << r.err;
-  std::vector<NameRec> want = two_names();
-  want[0].NAM_CATS = pad("", 8);  // a code without a category is no word to carry
-  EXPECT_EQ(described(names_in(to.path())), described(want));
+  EXPECT_EQ(r.out, "imported 2 names from names.csv; 2 categories added\n") << r.err;
+  EXPECT_EQ(described(names_in(to.path())), described(names));
+  SqliteCatsStore cats;
+  ASSERT_TRUE(cats.open(to.path() / "CATS.DAT")) << cats.error();
+  std::vector<CatRec> table;
+  ASSERT_TRUE(cats.load(table));
+  EXPECT_EQ(table, (std::vector<CatRec>{test::category('F', "Family"), test::category('W', "Work")}));
 }
 
 TEST(CommandLine, RefusedWhileTheProgramRunsOnTheDirectory) {
