@@ -102,6 +102,7 @@ std::string import_summary(const ImportTally& t, const std::string& file) {
   std::string line = "imported " + plural(t.imported, "name", "names") + " from " + file;
   const long skipped = t.lines_skipped();
   const std::pair<long, std::string> parts[] = {
+      {t.already, std::to_string(t.already) + " already on file"},
       {t.cut, std::to_string(t.cut) + " cut"},
       {t.replaced, std::to_string(t.replaced) + " with characters replaced"},
       {skipped, plural(skipped, "line", "lines") + " skipped"},

@@ -47,6 +47,7 @@ class SqliteNamesStore final : public NamesStore {
   bool put(const NameRec& buf) override;
   bool del() override;
   int64_t count() const override;
+  bool holds(const NameRec& buf, int64_t below) override;
   const std::string& error() const override;
   void set_observer(std::function<void(int64_t)> written) override;
   void set_busy_timeout(int ms) override;

@@ -222,6 +222,21 @@ TEST(Import, SkippedLinesAreCountedPerImport) {
   EXPECT_EQ(names_on_file(r).size(), 2u);
 }
 
+// A name identical to one on file (the date of its last update aside) is not added again;
+// one repeated within the file is, as are names that differ in any field.
+TEST(Import, ANameAlreadyOnFileIsSkippedAndCounted) {
+  Rig r;
+  EXPECT_EQ(import(r, ",,One\r\nMr.,John,Smith,1 Elm\r\n"), "Import completed");
+  EXPECT_EQ(import(r, "Mr.,John,Smith,1 Elm\r\n,,One\r\n,,Two\r\n,,Two\r\nMr.,John,Smith,2 Elm\r\n"),
+            "Import completed, 2 on file");
+  std::vector<std::string> got;
+  for (const NameRec& n : names_on_file(r)) got.push_back(clip(n.NAM_LAST) + " " + clip(n.NAM_ADDR1));
+  EXPECT_EQ(got, (std::vector<std::string>{"One ", "Smith 1 Elm", "Smith 2 Elm", "Two ", "Two "}));
+  const std::string vcard = "BEGIN:VCARD\r\nFN:Ann Able\r\nEND:VCARD\r\n";
+  EXPECT_EQ(import(r, vcard), "1 names imported");
+  EXPECT_EQ(import(r, vcard + vcard), "0 names imported, 2 on file");
+}
+
 TEST(Import, AFileThatCannotBeReadBeepsAndAddsNothing) {
   struct Case {
     const char* what;

@@ -171,6 +171,17 @@ TEST(CommandLine, ImportReadsAFileBesideTheDataDirectory) {
   EXPECT_EQ(last, (std::vector<std::string>{"Able:A", "Baker:"}));
 }
 
+TEST(CommandLine, ImportingTheSameFileAgainAddsNothingAndSaysSo) {
+  TempDir dir;
+  test::make_data_files(dir.path());
+  write_file(dir.path() / "a.txt", ",,One\r\n,,Two\r\n");
+  EXPECT_EQ(run({"import", "a.txt"}, dir.path()).out, "imported 2 names from a.txt\n");
+  const Ran again = run({"import", "a.txt"}, dir.path());
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, "imported 0 names from a.txt; 2 already on file\n");
+  EXPECT_EQ(names_in(dir.path()).size(), 2u);
+}
+
 TEST(CommandLine, CtrlCStopsAnImportAndSaysSo) {
   TempDir dir;
   test::make_data_files(dir.path());
