@@ -251,12 +251,14 @@ void fill_phones(const Contact& c, NameRec& r, bool& cut) {
 
 // ---- categories ----------------------------------------------------------------------------
 
-// Google's own groups: "* myContacts" holds every contact and says nothing; "* starred"
-// and the like are the user's. A star written behind a backslash is the word's own.
+// Google marks its own system groups with a star ("* myContacts", "* starred", "* Friends");
+// they are no groups of the user's, and are left out alike, as are "myContacts" and
+// "starred" unmarked, as its vCards write them. A star written behind a backslash is the
+// word's own.
 void add_category_word(std::vector<std::string>& words, std::string_view word, bool own_star) {
   word = trim(word);
-  if (!own_star && word.starts_with("* ")) word = trim(word.substr(2));
-  if (word.empty() || same_letters(word, "myContacts")) return;
+  if (!own_star && word.starts_with("* ")) return;
+  if (word.empty() || same_letters(word, "myContacts") || same_letters(word, "starred")) return;
   for (const std::string& w : words)
     if (same_letters(w, word)) return;
   words.emplace_back(word);

@@ -362,6 +362,7 @@ ImportTally import_names(Session& s, const fs::path& file, const std::string& sh
   ImportSource src;
   if (!src.open(file)) {
     t.unreadable = src.error();
+    t.format = src.format();  // UTF-16, or what it was taken for
     return t;
   }
   t.format = src.format();

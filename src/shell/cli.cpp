@@ -120,7 +120,10 @@ std::string import_summary(const ImportTally& t, const std::string& file) {
 int import_file(Session& s, const std::string& file, std::ostream& out, std::ostream& err) {
   const ImportTally t = import_names(s, file, file);
   if (!t.unreadable.empty()) {
-    err << "quillory: " << file << " " << t.unreadable << "\n";
+    err << "quillory: " << file << " " << t.unreadable;
+    if (t.format == ImportFormat::Utf16)
+      err << "; convert it to UTF-8 first: iconv -f UTF-16 -t UTF-8 " << file << " > new-file";
+    err << "\n";
     return kExitFailed;
   }
   const std::string summary = import_summary(t, file);

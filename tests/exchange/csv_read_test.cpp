@@ -121,6 +121,9 @@ TEST(CsvRead, ColumnsByTheirNames) {
       {"categories separated every way",
        "Name,Categories,Group Membership\nKim,A;B,\"* myContacts ::: C ::: B\"\n",
        {"LAST Kim | WORDS A|B|C"}},
+      {"Google's system groups are no categories, its starred one neither",
+       "Name,Labels,Notes\nKim,\"* myContacts ::: * starred ::: * Friends ::: Golf ::: \\* Mine\",\n",
+       {"LAST Kim | WORDS Golf|* Mine"}},
   };
   for (const Case& c : cases) EXPECT_EQ(read_csv(c.file, 65536, c.delimiter).names, c.names) << c.what;
 }

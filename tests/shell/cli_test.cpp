@@ -204,7 +204,7 @@ TEST(CommandLine, AFailedImportSaysWhyOnStandardError) {
   const Case cases[] = {
       {"missing", "", "quillory: IMPORT.FIL not found\n"},
       {"empty", "\x1a", "quillory: IMPORT.FIL is empty\n"},
-      {"UTF-16", std::string("\xFF\xFE,\0", 4), "quillory: IMPORT.FIL is UTF-16\n"},
+      {"UTF-16", std::string("\xFF\xFE,\0", 4), "quillory: IMPORT.FIL is UTF-16; convert it to UTF-8 first: iconv -f UTF-16 -t UTF-8 IMPORT.FIL > new-file\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -214,6 +214,18 @@ TEST(CommandLine, AFailedImportSaysWhyOnStandardError) {
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
+  }
+  TempDir cwd;
+  write_file(cwd.path() / "file", "");
+  for (const char* dir : {"no/such/dir", "file"}) {
+    for (const char* job : {"import", "export"}) {
+      const Ran mistyped = run({"-d", dir, job, "x.vcf"}, cwd.path());
+      EXPECT_EQ(mistyped.status, 1) << dir;
+      EXPECT_EQ(mistyped.err, "quillory: " + (std::string(dir) == "file"
+                                                  ? (cwd.path() / dir).string() + " is not a directory\n"
+                                                  : "data directory " + (cwd.path() / dir).string() + " not found\n"))
+          << job;
+    }
   }
   TempDir nowhere;
   const Ran r = run({"import", "x.vcf"}, nowhere.path());  // no data files here
