@@ -14,6 +14,7 @@
 #include "platform/serial_linux.h"
 #include "exchange/exchange.h"
 #include "exchange/import_run.h"
+#include "shell/cli_streams.h"
 
 namespace q {
 
@@ -23,8 +24,8 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: quillory [-d DIR]                   start the full-screen program\n"
-    "       quillory [-d DIR] import FILE       add the names in FILE\n"
-    "       quillory [-d DIR] export [-a] FILE  write names to FILE\n"
+    "       quillory [-d DIR] import FILE       add the names in FILE (- standard input)\n"
+    "       quillory [-d DIR] export [-a] FILE  write names to FILE (- standard output)\n"
     "       quillory --help                     show this text\n"
     "\n"
     "Works on the data files NAMES.DAT, CATS.DAT and SETUP.DAT in the current directory, or\n"
@@ -40,7 +41,8 @@ constexpr const char* kUsage =
     "--all), in name order, in the kind of file its extension names: .vcf vCard 3.0, .csv a\n"
     "UTF-8 table with a header row, anything else the 15-field layout of EXPORT.FIL.\n"
     "\n"
-    "One line says what was done. Exit status: 0 done; 1 failed, with the reason on\n"
+    "One line says what was done (on standard error when the names go to standard output;\n"
+    "a pipe is read whole before the import begins). Exit status: 0 done; 1 failed, with the reason on\n"
     "standard error; 2 wrong arguments; 130 interrupted (a file half exported is removed).\n";
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -117,8 +119,18 @@ std::string import_summary(const ImportTally& t, const std::string& file) {
   return line;
 }
 
-int import_file(Session& s, const std::string& file, std::ostream& out, std::ostream& err) {
-  const ImportTally t = import_names(s, file, file);
+int import_file(Session& s, const std::string& name, std::ostream& out, std::ostream& err) {
+  const std::string file = name == "-" ? "standard input" : name;
+  TempCopy copy;
+  if (read_through_copy(name)) {
+    std::string error;
+    bool interrupted = false;
+    if (!copy.fill_from(name, error, interrupted)) {
+      err << "quillory: " << (interrupted ? "interrupted; nothing imported" : error) << "\n";
+      return interrupted ? kExitInterrupted : kExitFailed;
+    }
+  }
+  const ImportTally t = import_names(s, copy.path().empty() ? fs::path(name) : copy.path(), file);
   if (!t.unreadable.empty()) {
     err << "quillory: " << file << " " << t.unreadable;
     if (t.format == ImportFormat::Utf16)
@@ -143,7 +155,17 @@ int export_file(Session& s, const std::string& file, bool all, std::ostream& out
                 std::ostream& err) {
   if (all) s.set.SET_CAT = " ";  // for this run only; SETUP.DAT keeps its category
   const ExportFormat f = export_format_of(file);
-  const Written w = write_names(s, file, file, export_head(f), export_writer(s, f));
+  // To standard output the names go through a temporary file, and the summary to standard
+  // error, out of the names' way.
+  TempCopy copy;
+  std::string error;
+  if (file == "-" && !copy.make(error)) {
+    err << "quillory: " << error << "\n";
+    return kExitFailed;
+  }
+  const fs::path path = file == "-" ? copy.path() : fs::path(file);
+  Written w = write_names(s, path, file == "-" ? "standard output" : file, export_head(f), export_writer(s, f));
+  if (file == "-" && w.error.empty() && !w.stopped && !copy.copy_to_stdout(error)) w.error = error;
   if (!w.error.empty()) {
     err << "quillory: " << w.error << "\n";
     return kExitFailed;
@@ -151,13 +173,14 @@ int export_file(Session& s, const std::string& file, bool all, std::ostream& out
   if (w.stopped) {
     // A file cut short would pass for a whole one.
     std::error_code ignored;
-    fs::remove(file, ignored);
+    if (file != "-") fs::remove(file, ignored);
     err << "quillory: interrupted; " << file << " not written\n";
     return kExitInterrupted;
   }
-  out << "exported " << plural(w.names, "name", "names");
-  if (s.set.SET_CAT != " ") out << " of category " << s.set.SET_CAT;
-  out << " to " << file << "\n";
+  std::ostream& summary = file == "-" ? err : out;
+  summary << "exported " << plural(w.names, "name", "names");
+  if (s.set.SET_CAT != " ") summary << " of category " << s.set.SET_CAT;
+  summary << " to " << (file == "-" ? "standard output" : file) << "\n";
   return kExitDone;
 }
 

@@ -52,7 +52,8 @@ bool has_open(pid_t pid, const fs::path& file) {
 // Runs the program with the arguments in `cwd`, standard input from /dev/null; what it wrote
 // on standard output and standard error, and how it ended. With `interrupt_in` set, Ctrl+C
 // is sent once the program has that file open.
-Ran run(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& interrupt_in = {}) {
+Ran run(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& interrupt_in = {},
+        const fs::path& input = "/dev/null") {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = ::fork();
@@ -60,7 +61,7 @@ Ran run(const std::vector<std::string>& args, const fs::path& cwd, const fs::pat
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
-    ::dup2(::open("/dev/null", O_RDONLY), 0);
+    ::dup2(::open(input.c_str(), O_RDONLY), 0);
     if (::chdir(cwd.c_str()) != 0) ::_exit(127);
     std::vector<char*> argv{const_cast<char*>(QUILLORY_BIN)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -180,6 +181,21 @@ TEST(CommandLine, ImportingTheSameFileAgainAddsNothingAndSaysSo) {
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.out, "imported 0 names from a.txt; 2 already on file\n");
   EXPECT_EQ(names_in(dir.path()).size(), 2u);
+}
+
+TEST(CommandLine, ADashIsStandardInputOrStandardOutput) {
+  TempDir dir;
+  test::make_data_files(dir.path());
+  write_file(dir.path() / "in.txt", ",,One\r\n,,Two\r\n");
+  const Ran in = run({"import", "-"}, dir.path(), {}, dir.path() / "in.txt");
+  EXPECT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(in.out, "imported 2 names from standard input\n");
+  const Ran out = run({"export", "-"}, dir.path());
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out, "\"\",\"\",\"One\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n"
+                     "\"\",\"\",\"Two\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
+  EXPECT_EQ(out.err, "exported 2 names to standard output\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "-"));
 }
 
 TEST(CommandLine, CtrlCStopsAnImportAndSaysSo) {
