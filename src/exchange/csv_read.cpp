@@ -410,11 +410,12 @@ void CsvReader::fill_contact() {
       case R::Code: set(a.code); break;
       case R::Country: set(a.country); break;
       case R::Phone: {
-        // Google lists a label's numbers in one cell: "555-0100 ::: 555-0101".
+        // Google lists a label's numbers in one cell of its numbered columns: "555-0100 :::
+        // 555-0101". In a named column (this program's "Work Phone") ":::" is text.
         std::string_view numbers = raw;
-        const bool list = numbers.find(":::") != std::string_view::npos;
+        const bool list = col.slot != 0 && numbers.find(":::") != std::string_view::npos;
         for (;;) {
-          const size_t sep = numbers.find(":::");
+          const size_t sep = list ? numbers.find(":::") : std::string_view::npos;
           Contact::Phone* p = c.add_phone();
           if (!p) break;
           std::string_view number = numbers.substr(0, sep);
