@@ -72,6 +72,16 @@ TEST(ImportLineReader, ReadsLinesLeniently) {
   }
 }
 
+// Only the over-long field loses its text; the fields after it stay.
+TEST(ImportLineReader, PastTheCapOnlyTheLongFieldIsCut) {
+  const std::string huge(100000, 'L');
+  EXPECT_EQ(read_lines(",," + huge + ",\"1 Elm, Apt 2\",x\r\nnext"),
+            (std::vector<std::string>{",," + std::string(1150, 'L') + ",\"1 Elm, Apt 2\",x", "next"}));
+  EXPECT_EQ(read_lines(",,\"" + huge + "\",x\r\n"),
+            (std::vector<std::string>{",,\"" + std::string(1149, 'L') + "\",x"}));
+  EXPECT_EQ(read_lines(std::string(100000, ',')).at(0).size(), ImportLineReader::kMaxKept);
+}
+
 TEST(ImportLineReader, ATabNearTheCapStopsAtIt) {
   std::vector<std::string> lines = read_lines(std::string(1150, 'x') + "\tyz\n");
   ASSERT_EQ(lines.size(), 1u);
@@ -202,6 +212,12 @@ TEST(Import, LinesOfManyShapes) {
     EXPECT_EQ(got, c.last) << c.what;
   }
   Rig r;
+  {
+    Rig long_line;  // only the long field is cut
+    import(long_line, ",," + std::string(100000, 'L') + ",1 Elm,,,Springfield,IL,62701\r\n");
+    EXPECT_EQ(clip(names_on_file(long_line).at(0).NAM_ADDR1), "1 Elm");
+    EXPECT_EQ(clip(names_on_file(long_line).at(0).NAM_ZIP), "62701");
+  }
   import(r, ",,Notes,,,,,,,,,,,,\"" + note + "more\"\r\n");
   EXPECT_EQ(names_on_file(r).at(0).NAM_CMTS, note);
 }
