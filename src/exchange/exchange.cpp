@@ -91,7 +91,7 @@ bool ImportLineReader::next(std::string& line) {
       do put(' ');
       while (pos % 8 != 0 && pos < kMaxLine);
     } else {
-      put(c);
+      put(c == '\0' ? ' ' : c);  // a NUL is no character of a name: a blank, as the screen shows it
     }
   }
   ended_ = true;

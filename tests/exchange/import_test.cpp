@@ -64,7 +64,7 @@ TEST(ImportLineReader, ReadsLinesLeniently) {
       {"tab at a multiple of 8 is a full 8", "12345678\tx\n", {"12345678        x"}},
       {"tab after CR counts from column 1", "abcdefghij\r\tZ\n", {"        Zj"}},
       {"over 1,152 characters the rest is dropped", long_line, {std::string(1152, 'x'), "next"}},
-      {"NUL bytes are kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+      {"a NUL byte is a blank", std::string("a\0b\n", 4), {"a b"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read_lines(c.bytes), c.lines) << c.what;
@@ -202,7 +202,7 @@ TEST(Import, LinesOfManyShapes) {
       {"unterminated quote", "\"Mr.\",\"John\",\"Smith\r\n", "Import completed", {"Smith"}},
       {"a line of 100,000 characters", ",," + std::string(100000, 'L') + "\r\n,,Next\r\n",
        "Import completed", {std::string(33, 'L'), "Next"}},
-      {"NUL bytes are kept", std::string(",,A\0B\r\n", 7), "Import completed", {std::string("A\0B", 3)}},
+      {"NUL bytes are blanks", std::string(",,A\0B\r\n", 7), "Import completed", {"A B"}},
   };
   for (const Case& c : cases) {
     Rig r;
@@ -280,7 +280,7 @@ TEST(Import, AFileThatCannotBeReadBeepsAndAddsNothing) {
   }
 }
 
-TEST(Import, BinaryJunkEndsWithAStatusAndAWholeFile) {
+TEST(Import, BinaryJunkIsRefusedAndTheFileStaysWhole) {
   Rig r;
   std::string junk;
   uint32_t x = 12345;
@@ -288,10 +288,9 @@ TEST(Import, BinaryJunkEndsWithAStatusAndAWholeFile) {
     x = x * 1103515245u + 12345u;
     junk += char(x >> 24);
   }
-  std::string status = import(r, junk);
-  EXPECT_TRUE(status == "Import completed" || status.starts_with("Skipped ")) << status;
-  int64_t added = r.files->names.count();
-  EXPECT_EQ(int64_t(names_on_file(r).size()), added);
+  EXPECT_EQ(import(r, junk), "IMPORT.FIL is not text");
+  EXPECT_EQ(r.scr.beeps(), 1);
+  EXPECT_EQ(r.files->names.count(), 0);
   // The file is whole: SQLite's own check finds nothing wrong.
   r.files->names.close();
   sqlite3* db = nullptr;
@@ -323,9 +322,9 @@ TEST(Import, EscAndYStopsAndKeepsTheNamesTakenSoFar) {
 
 TEST(Import, EscIsLookedForWhileOneEndlessLineIsRead) {
   Rig r;
-  // A terabyte of NUL bytes without a line end, taking no room on the disk.
+  // Text, then a terabyte of NUL bytes without a line end, taking no room on the disk.
   const fs::path file = r.dir.path() / "IMPORT.FIL";
-  write_file(file, "");
+  write_file(file, std::string(kDetectBytes, 'x'));
   fs::resize_file(file, uintmax_t(1) << 40);
   r.kb.ahead(K::Esc).type("Y");
   IMPORT(*r.s);

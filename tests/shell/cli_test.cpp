@@ -203,7 +203,7 @@ TEST(CommandLine, CtrlCStopsAnImportAndSaysSo) {
   test::make_data_files(dir.path());
   // A terabyte without a line end, taking no room on the disk: the import never ends alone.
   const fs::path endless = dir.path() / "endless.txt";
-  write_file(endless, "");
+  write_file(endless, std::string(65536, 'x'));
   fs::resize_file(endless, uintmax_t(1) << 40);
   const Ran r = run({"import", "endless.txt"}, dir.path(), endless);
   EXPECT_EQ(r.status, 130);
@@ -220,6 +220,7 @@ TEST(CommandLine, AFailedImportSaysWhyOnStandardError) {
   const Case cases[] = {
       {"missing", "", "quillory: IMPORT.FIL not found\n"},
       {"empty", "\x1a", "quillory: IMPORT.FIL is empty\n"},
+      {"binary", std::string(64, '\x01'), "quillory: IMPORT.FIL is not text\n"},
       {"UTF-16", std::string("\xFF\xFE,\0", 4), "quillory: IMPORT.FIL is UTF-16; convert it to UTF-8 first: iconv -f UTF-16 -t UTF-8 IMPORT.FIL > new-file\n"},
   };
   for (const Case& c : cases) {
