@@ -3,7 +3,8 @@
 set -euo pipefail
 needed=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev libgtest-dev
         libbenchmark-dev clang libclang-rt-14-dev sqlite3
-        libcairo2-dev fonts-dejavu-core poppler-utils)
+        libcairo2-dev fonts-dejavu-core poppler-utils
+        man-db dpkg-dev)
 missing=()
 for p in "${needed[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -15,15 +15,24 @@
 #include "store/setup_file.h"
 #include "store/sqlite_names_store.h"
 #include "store/sqlite_cats_store.h"
+#include "quillory-init_usage.h"  // made from the manual page
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-  if (argc > 2 || (argc == 2 && (std::string(argv[1]) == "-h" || std::string(argv[1]) == "--help"))) {
-    std::fprintf(stderr, "usage: quillory-init [DIR]\n"
-                         "Makes empty QUILLORY data files (NAMES.DAT, CATS.DAT, SETUP.DAT) in DIR,\n"
-                         "default the current directory. Never overwrites an existing file.\n");
-    return argc > 2 ? 2 : 0;
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (argc == 2 && (first == "-h" || first == "--help")) {
+    std::fputs(kQuilloryInitUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && first == "--version") {
+    std::printf("quillory-init %s\n", QUILLORY_VERSION);
+    return 0;
+  }
+  if (argc > 2 || (first.size() > 1 && first[0] == '-')) {
+    std::fprintf(stderr, "quillory-init: %s\nTry 'quillory-init --help'.\n",
+                 argc > 2 ? "takes one directory" : ("unknown option " + first).c_str());
+    return 2;
   }
   fs::path dir = argc == 2 ? fs::path(argv[1]) : fs::path(".");
   const char* files[] = {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"};

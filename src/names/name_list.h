@@ -1,6 +1,5 @@
-// What the names browse moves over: the names file itself, or the names a search matched.
-// Both move as the names store moves (see names_store.h): a position between names of the
-// current order, reads forward and backward that stand on the name read, skips, seeks by key.
+// The names a search matched, which the names browse moves over as it moves over the names
+// store (both are a NameList, see store/store.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -9,40 +8,6 @@
 #include "store/store.h"
 
 namespace q {
-
-class NameList {
- public:
-  virtual ~NameList() = default;
-  virtual void set_order(Order o) = 0;
-  virtual void top() = 0;
-  virtual void bottom() = 0;
-  virtual void seek(const NameRec& buf) = 0;
-  virtual bool next(NameRec& buf) = 0;
-  virtual bool prev(NameRec& buf) = 0;
-  virtual int skip(int n) = 0;
-  virtual bool eof() = 0;
-  virtual int64_t pointer() const = 0;
-  virtual bool get(int64_t ptr, NameRec& buf) = 0;
-};
-
-// Every name on file.
-class StoreList final : public NameList {
- public:
-  explicit StoreList(NamesStore& names) : names_(names) {}
-  void set_order(Order o) override { names_.set_order(o); }
-  void top() override { names_.top(); }
-  void bottom() override { names_.bottom(); }
-  void seek(const NameRec& buf) override { names_.seek(buf); }
-  bool next(NameRec& buf) override { return names_.next(buf); }
-  bool prev(NameRec& buf) override { return names_.prev(buf); }
-  int skip(int n) override { return names_.skip(n); }
-  bool eof() override { return names_.eof(); }
-  int64_t pointer() const override { return names_.pointer(); }
-  bool get(int64_t ptr, NameRec& buf) override { return names_.get(ptr, buf); }
-
- private:
-  NamesStore& names_;
-};
 
 // The names that match a search, in the order of the names file. Names are read from the
 // store by their numbers; a seek by key asks the store where the key falls.

@@ -81,7 +81,7 @@ std::string row_text(const NameRec& r, bool address_view) {
 class Browse {
  public:
   Browse(Session& s, Window& w)
-      : s_(s), w_(w), category_mode_(s.MEM_BROWSE == 2), entry_action_(s.ACTION), all_(s.names) {}
+      : s_(s), w_(w), category_mode_(s.MEM_BROWSE == 2), entry_action_(s.ACTION) {}
   // Every other procedure sees all names again.
   ~Browse() {
     if (category_mode_) s_.names.set_category(' ');
@@ -121,7 +121,7 @@ class Browse {
  private:
   bool address_view() const { return s_.set.SET_VIEW == 1; }
   int filled() const { return int(page_.size()); }
-  NameList& list() { return found_ ? static_cast<NameList&>(*found_) : all_; }
+  NameList& list() { return found_ ? static_cast<NameList&>(*found_) : s_.names; }
 
   // Something that writes or waits for the user runs outside the key's read transaction.
   // The procedures it calls see every name (a category's removal walks them all); the
@@ -647,7 +647,7 @@ class Browse {
   void leave_search() {
     found_.reset();
     w_.clear_row(kSearchRow, kListCol, kListWidth);
-    all_.set_order(zip_order_ ? Order::Zip : Order::Name);
+    s_.names.set_order(zip_order_ ? Order::Zip : Order::Name);
   }
 
   // Esc from the matches: all names, the page from the name under the bar, the bar on it.
@@ -663,7 +663,6 @@ class Browse {
   Window& w_;
   const bool category_mode_;
   const int entry_action_;
-  StoreList all_;
   std::unique_ptr<MatchList> found_;  // while a search's matches are shown
   std::optional<NamesStore::ReadRun> reading_;
   bool zip_order_ = false;

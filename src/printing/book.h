@@ -16,15 +16,18 @@
 #include "platform/scratch_file.h"
 #include "platform/screen.h"
 #include "printing/layout.h"
+#include "printing/print_job.h"
 #include "store/selection.h"
 
 namespace q {
 
 struct Session;
-class PrintJob;
 
-// Prints the address book of the current category to the device named in setup.
+// Prints the address book of the current category to the device named in setup. With back
+// sides ("Y"), the run waits for the paper to be re-loaded after the front sides: at the
+// printer; unattended, the back sides follow the front sides at once.
 void PRT_BOOK(Session& s);
+void print_book(Session& s, Attended at);
 
 // The window a run keeps open from start to end: a status line ("Formatting Page: 12",
 // "Printing...", the re-load prompt), a second message line and "Press Esc to Stop".

@@ -246,13 +246,14 @@ bool Sheets::side_ended(SideEnd end, int left, int right) const {
 
 // The sheets after the formatting pass: the front side and, when asked for, the back side
 // on the re-loaded paper. False when the user stopped the run or a page could not be read back.
-bool print_sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& window) {
+bool print_sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& window, Attended at) {
   const bool left_binding = s.set.SET_BKBIND == "L";
   const bool two_sided = s.set.SET_BKBACK != "N";
   const Mode& mode = kModes[(left_binding ? 0 : 2) + (two_sided ? 1 : 0)];
   Sheets sheets(s, pages, job, window);
   if (!sheets.print_side(mode.front)) return false;
   if (s.set.SET_BKBACK != "Y") return true;
+  if (at == Attended::No) return sheets.print_side(*mode.back);  // nobody to turn the paper over
   job.flush();  // the front sides reach the printer before its paper is turned over
   window.status("Re-load paper for back sides");
   window.second("Press ENTER when done");
@@ -264,11 +265,13 @@ bool print_sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& windo
 
 }  // namespace
 
-void PRT_BOOK(Session& s) {
+void PRT_BOOK(Session& s) { print_book(s, Attended::Yes); }
+
+void print_book(Session& s, Attended at) {
   BookWindow window(s);
   PrintJob job(s, Framing::List, kControlWidth);
   BookPages pages(s, job, window);
-  const bool finished = pages.format() && print_sheets(s, pages, job, window);
+  const bool finished = pages.format() && print_sheets(s, pages, job, window, at);
   if (!finished) job.form_feed();  // the sheet in progress is left unfinished
   for (const std::string& code : reset_codes(s.set)) job.control(code);
   job.close();

@@ -32,6 +32,10 @@ class PdfDevice;
 struct Session;
 struct SetupRec;
 
+// Whether someone stands at the printer to answer a job's pauses: at the print menu someone
+// does; from the command line nobody does, and no job waits for a key.
+enum class Attended { Yes, No };
+
 // List reports, rolodex cards and the address book print each line as its text, LF, CR;
 // labels, envelopes and custom labels as LF, CR, its text, CR.
 enum class Framing { List, Label };

@@ -14,7 +14,9 @@
 #include "platform/serial_linux.h"
 #include "exchange/exchange.h"
 #include "exchange/import_run.h"
+#include "shell/cli_print.h"
 #include "shell/cli_streams.h"
+#include "quillory_usage.h"  // made from the manual page
 
 namespace q {
 
@@ -22,35 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: quillory [-d DIR]                   start the full-screen program\n"
-    "       quillory [-d DIR] import FILE       add the names in FILE (- standard input)\n"
-    "       quillory [-d DIR] export [-a] FILE  write names to FILE (- standard output)\n"
-    "       quillory --help                     show this text\n"
-    "\n"
-    "Works on the data files NAMES.DAT, CATS.DAT and SETUP.DAT in the current directory, or\n"
-    "in DIR, and refuses while QUILLORY runs on them.\n"
-    "\n"
-    "import reads what the utilities menu's Import reads: vCard, a table whose first line\n"
-    "names its columns (the CSV exports of Google, Outlook, Thunderbird, Yahoo and this\n"
-    "program), or the 15-field layout of EXPORT.FIL in UTF-8 or code page 437. Category\n"
-    "words become categories; with a category chosen in the program, every name gets that\n"
-    "one. The names imported before an interruption or a failure stay on file.\n"
-    "\n"
-    "export writes the names of the category chosen in the program (all names with -a or\n"
-    "--all), in name order, in the kind of file its extension names: .vcf vCard 3.0, .csv a\n"
-    "UTF-8 table with a header row, anything else the 15-field layout of EXPORT.FIL.\n"
-    "\n"
-    "One line says what was done (on standard error when the names go to standard output;\n"
-    "a pipe is read whole before the import begins). Exit status: 0 done; 1 failed, with the reason on\n"
-    "standard error; 2 wrong arguments; 130 interrupted (a file half exported is removed).\n";
-
 volatile std::sig_atomic_t g_interrupted = 0;
 
 extern "C" void on_interrupt(int) { g_interrupted = 1; }
 
 // The keyboard of a command: nothing is ever typed, but Ctrl+C (or a TERM signal) reads as
-// Esc and Y, so the job stops the way the program's own quit check stops it.
+// Esc and Y, so the job stops the way the program's own quit check stops it. A job that
+// waits for a key otherwise would wait for ever: it is ended (NobodyToAnswer).
 class InterruptKeyboard : public Keyboard {
  public:
   InterruptKeyboard() {
@@ -61,6 +41,7 @@ class InterruptKeyboard : public Keyboard {
     ::sigaction(SIGTERM, &sa, nullptr);
   }
   Key get() override {
+    if (!g_interrupted) throw NobodyToAnswer{};
     asked_ = !asked_;
     return asked_ ? key(K::Esc) : chr('Y');
   }
@@ -194,6 +175,35 @@ bool is_data_file(const fs::path& file, const fs::path& dir) {
   return false;
 }
 
+// `print JOB FILE`: the job by its name on the command line.
+void parse_print(const std::vector<std::string>& words, CommandLine& cl) {
+  if (words.size() < 2) {
+    cl.problem = "print needs a job: " + print_job_names();
+    return;
+  }
+  cl.print.job = find_print_job(words[1]);
+  if (!cl.print.job) cl.problem = "unknown print job " + words[1] + "; the jobs are " + print_job_names();
+  else if (words.size() != 3) cl.problem = words.size() < 3 ? "print needs a file" : "print takes one file";
+  else cl.file = words[2];
+}
+
+// The command and its words, after the options were taken out.
+void parse_command(const std::vector<std::string>& words, CommandLine& cl) {
+  using J = CommandLine::Job;
+  const std::string& command = words[0];
+  if (command == "print") {
+    cl.job = J::Print;
+    parse_print(words, cl);
+    return;
+  }
+  if (command == "import") cl.job = J::Import;
+  else if (command == "export") cl.job = J::Export;
+  else cl.problem = "unknown command " + command;
+  if (cl.problem.empty() && words.size() != 2)
+    cl.problem = command + (words.size() < 2 ? " needs a file" : " takes one file");
+  if (cl.problem.empty()) cl.file = words[1];
+}
+
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
@@ -205,6 +215,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (options && (a == "-h" || a == "--help")) {
       cl.job = CommandLine::Job::Help;
+      return cl;
+    }
+    if (options && a == "--version") {
+      cl.job = CommandLine::Job::Version;
       return cl;
     }
     if (options && a == "--") {
@@ -224,17 +238,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       words.push_back(a);
     }
   }
-  if (cl.problem.empty() && !words.empty()) {
-    const std::string& command = words[0];
-    if (command == "import") cl.job = CommandLine::Job::Import;
-    else if (command == "export") cl.job = CommandLine::Job::Export;
-    else cl.problem = "unknown command " + command;
-    if (cl.problem.empty() && words.size() != 2)
-      cl.problem = command + (words.size() < 2 ? " needs a file" : " takes one file");
-    if (cl.problem.empty()) cl.file = words[1];
-  }
-  if (cl.problem.empty() && cl.all && cl.job != CommandLine::Job::Export)
-    cl.problem = "-a goes with export";
+  if (cl.problem.empty() && !words.empty()) parse_command(words, cl);
+  if (cl.problem.empty() && cl.all && cl.job != CommandLine::Job::Export &&
+      cl.job != CommandLine::Job::Print)
+    cl.problem = "-a goes with export and print";
   if (!cl.problem.empty()) cl.job = CommandLine::Job::Usage;
   return cl;
 }
@@ -242,7 +249,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err) {
   using J = CommandLine::Job;
   if (cl.job == J::Help) {
-    out << kUsage;
+    out << kQuilloryUsage;
+    return kExitDone;
+  }
+  if (cl.job == J::Version) {
+    out << "quillory " << QUILLORY_VERSION << "\n";
     return kExitDone;
   }
   if (cl.job == J::Usage || cl.job == J::FullScreen) {
@@ -259,8 +270,11 @@ int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     err << "quillory: " << error << "\n";
     return kExitFailed;
   }
-  return cl.job == J::Import ? import_file(*job.s, cl.file, out, err)
-                             : export_file(*job.s, cl.file, cl.all, out, err);
+  switch (cl.job) {
+    case J::Import: return import_file(*job.s, cl.file, out, err);
+    case J::Export: return export_file(*job.s, cl.file, cl.all, out, err);
+    default: return print_file(*job.s, cl.print, cl.file, cl.all, out, err);
+  }
 }
 
 }  // namespace q

@@ -24,21 +24,34 @@ constexpr int kRows = 22, kCols = 59;
 const uint8_t kColour = attr(kWhite, kBlue);
 const uint8_t kKeyColour = attr(kYellow, kBlue);
 
-// The items in the order the arrows visit them: left and right column in turn, row by row.
-const std::vector<MenuItem> kItems = {
-    {10, 8, "Name & Phones", "", PH_LIST},
-    {10, 35, "Mail Labels", "", [](Session& s) { PRT_LBLS(s, PrtMode::Selected); }},
-    {11, 9, "Address + above", "", REPT_ADR},
-    {11, 35, "Envelopes", "", [](Session& s) { ENVELOPE(s, PrtMode::Selected); }},
-    {12, 9, "Misc. + above", "", [](Session& s) { PRT_REPT(s, false); }},
-    {12, 35, "Custom Labels", "", [](Session& s) { ENVELOPE(s, PrtMode::CustomLabels); }},
-    {13, 9, "Notes + above", "", [](Session& s) { PRT_REPT(s, true); }},
-    {14, 35, "Rolodex, 2 1/6\"", "", [](Session& s) { ROLODEX(s, CardSize::Small); }},
-    {15, 8, "Duplicates", "", REPT_DUP},
-    {15, 35, "Rolodex, 3\"", "", [](Session& s) { ROLODEX(s, CardSize::Large); }},
-    {17, 8, "Address Book", "", PRT_BOOK},
-    {17, 34, "Quit", "", nullptr},
+// A job that has no pause to skip runs the same, attended or not.
+PrintAction either_way(MenuAction action) {
+  return [action](Session& s, Attended) { action(s); };
+}
+
+// The jobs in the order the arrows visit them: left and right column in turn, row by row.
+const std::vector<PrintMenuJob> kJobs = {
+    {"names-phones", 10, 8, "Name & Phones", either_way(PH_LIST)},
+    {"labels", 10, 35, "Mail Labels", either_way([](Session& s) { PRT_LBLS(s, PrtMode::Selected); })},
+    {"addresses", 11, 9, "Address + above", either_way(REPT_ADR)},
+    {"envelopes", 11, 35, "Envelopes", either_way([](Session& s) { ENVELOPE(s, PrtMode::Selected); })},
+    {"misc", 12, 9, "Misc. + above", either_way([](Session& s) { PRT_REPT(s, false); })},
+    {"custom-labels", 12, 35, "Custom Labels",
+     either_way([](Session& s) { ENVELOPE(s, PrtMode::CustomLabels); })},
+    {"notes", 13, 9, "Notes + above", either_way([](Session& s) { PRT_REPT(s, true); })},
+    {"cards", 14, 35, "Rolodex, 2 1/6\"", either_way([](Session& s) { ROLODEX(s, CardSize::Small); })},
+    {"duplicates", 15, 8, "Duplicates", either_way(REPT_DUP)},
+    {"large-cards", 15, 35, "Rolodex, 3\"", either_way([](Session& s) { ROLODEX(s, CardSize::Large); })},
+    {"book", 17, 8, "Address Book", print_book},
 };
+
+std::vector<MenuItem> menu_items() {
+  std::vector<MenuItem> items;
+  for (const PrintMenuJob& job : kJobs)
+    items.push_back({job.row, job.col, job.label, "", [&job](Session& s) { job.run(s, Attended::Yes); }});
+  items.push_back({17, 34, "Quit", "", nullptr});
+  return items;
+}
 
 // A single-line box around a group of items, its title in the top line.
 void group(Window& w, int top, int left, int bottom, int right, const char* title) {
@@ -91,13 +104,15 @@ void show_setup(Session& s, Window& w) {
 
 }  // namespace
 
+const std::vector<PrintMenuJob>& print_menu_jobs() { return kJobs; }
+
 void RPT_MENU(Session& s) {
   Window w(s.scr, centred_top(kRows), centred_left(kCols), kRows, kCols, kColour,
            Border::Double, "Print", 4);
   s.scr.show_cursor(false);
   set_status(s, "");
   draw_frame(w);
-  Menu menu(s, w, kItems, "RPT_MENU", false);
+  Menu menu(s, w, menu_items(), "RPT_MENU", false);
   int current = 0;
   for (;;) {
     show_setup(s, w);

@@ -15,28 +15,15 @@ namespace q {
 
 enum class Order { Name, Zip };
 
-// The names: two keys, name order and ZIP order, both upper-cased, duplicates kept in the
-// order they were added; every move is one index step and the count of names is kept, never
-// counted. The moves can be held to the names of one category.
-class NamesStore {
+// Moving through names in the order of a key: a position between names of the current order,
+// reads forward and backward that stand on the name read, skips, seeks by key. The names
+// store moves so, and so does the list of the names a search matched.
+class NameList {
  public:
-  virtual ~NamesStore() = default;
-
-  // Export, import and mail merge close the file; the next operation opens it again.
-  virtual void close() = 0;
-  virtual bool is_open() const = 0;
-  // Why nothing may be written; empty when the store is open for writing.
-  virtual const std::string& read_only() const = 0;
+  virtual ~NameList() = default;
 
   // The current order; setting it leaves the position at the start.
   virtual void set_order(Order o) = 0;
-  virtual Order order() const = 0;
-
-  // Holds every move (top, bottom, seek, next, prev, skip, eof, bof) to the names whose
-  // category string holds `code`, in the current order; a blank lets every name through
-  // again. Setting it leaves the position at the start.
-  virtual void set_category(char code) = 0;
-  virtual char category() const = 0;
 
   // Positioning. top(): a following next() reads the first record. bottom(): a following
   // prev() reads the last one. seek(buf): before the first record whose key (built from
@@ -54,12 +41,34 @@ class NamesStore {
   // stands on the record reached, and pointer() names it.
   virtual int skip(int n) = 0;
   virtual bool eof() = 0;  // no record follows the position
-  virtual bool bof() = 0;  // no record precedes it
 
   // The record number of the record last read or written.
   virtual int64_t pointer() const = 0;
   // Read a record by its number and stand on it; false when there is none.
   virtual bool get(int64_t ptr, NameRec& buf) = 0;
+};
+
+// The names: two keys, name order and ZIP order, both upper-cased, duplicates kept in the
+// order they were added; every move is one index step and the count of names is kept, never
+// counted. The moves can be held to the names of one category.
+class NamesStore : public NameList {
+ public:
+
+  // Export, import and mail merge close the file; the next operation opens it again.
+  virtual void close() = 0;
+  virtual bool is_open() const = 0;
+  // Why nothing may be written; empty when the store is open for writing.
+  virtual const std::string& read_only() const = 0;
+
+  virtual Order order() const = 0;
+
+  // Holds every move (top, bottom, seek, next, prev, skip, eof, bof) to the names whose
+  // category string holds `code`, in the current order; a blank lets every name through
+  // again. Setting it leaves the position at the start.
+  virtual void set_category(char code) = 0;
+  virtual char category() const = 0;
+
+  virtual bool bof() = 0;  // no record precedes the position
 
   // Store buf as a new record (pointer() then names it, and the position stands on it),
   // rewrite the record last read, delete the record last read. False with error() on failure.
@@ -91,17 +100,11 @@ class NamesStore {
   // once, when it is committed.
   class Batch {
    public:
-    explicit Batch(NamesStore& s) : s_(s), open_(s.begin_batch()) {}
-    ~Batch() {
-      if (open_) s_.end_batch();
-    }
+    explicit Batch(NamesStore& s);
+    ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
-    bool commit() {
-      if (!open_) return false;
-      open_ = false;
-      return s_.commit_batch();
-    }
+    bool commit();
 
    private:
     NamesStore& s_;
@@ -115,10 +118,8 @@ class NamesStore {
   // run or a batch, it does nothing.
   class ReadRun {
    public:
-    explicit ReadRun(NamesStore& s) : s_(s), open_(s.begin_read_run()) {}
-    ~ReadRun() {
-      if (open_) s_.end_read_run();  // (a store closed meanwhile has ended the run)
-    }
+    explicit ReadRun(NamesStore& s);
+    ~ReadRun();
     ReadRun(const ReadRun&) = delete;
     ReadRun& operator=(const ReadRun&) = delete;
 

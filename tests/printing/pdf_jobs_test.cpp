@@ -35,25 +35,9 @@ namespace q {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Env;
 using test::Rig;
 using test::read_file;
-
-// An environment variable set for the life of a test.
-class Env {
- public:
-  Env(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value, 1);
-  }
-  ~Env() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // What a poppler tool says about a file.
 std::string tool(const std::string& command, const fs::path& pdf, const std::string& after = "") {

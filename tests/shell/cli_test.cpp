@@ -132,6 +132,14 @@ TEST(CommandLine, HelpSaysHowToUseIt) {
   }
 }
 
+TEST(CommandLine, VersionIsTheProjects) {
+  TempDir cwd;
+  const Ran r = run({"--version"}, cwd.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("quillory ") + QUILLORY_VERSION + "\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(CommandLine, WrongArgumentsAreRefusedWithStatus2AndTouchNothing) {
   struct Case {
     std::vector<std::string> args;
@@ -143,7 +151,15 @@ TEST(CommandLine, WrongArgumentsAreRefusedWithStatus2AndTouchNothing) {
       {{"export", "a.vcf", "b.vcf"}, "export takes one file"},
       {{"-x", "import", "a.vcf"}, "unknown option -x"},
       {{"import", "a.vcf", "-d"}, "-d needs a directory"},
-      {{"-a", "import", "a.vcf"}, "-a goes with export"},
+      {{"-a", "import", "a.vcf"}, "-a goes with export and print"},
+      {{"print", "lables", "a.txt"},
+       "unknown print job lables; the jobs are names-phones, labels, addresses, envelopes, "
+       "misc, custom-labels, notes, cards, duplicates, large-cards, book"},
+      {{"print"},
+       "print needs a job: names-phones, labels, addresses, envelopes, misc, custom-labels, "
+       "notes, cards, duplicates, large-cards, book"},
+      {{"print", "labels"}, "print needs a file"},
+      {{"print", "labels", "a.txt", "b.txt"}, "print takes one file"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -154,6 +170,29 @@ TEST(CommandLine, WrongArgumentsAreRefusedWithStatus2AndTouchNothing) {
     EXPECT_EQ(r.out, "") << c.problem;
     EXPECT_TRUE(names_in(dir.path()).empty()) << c.problem;
   }
+}
+
+// A print job's questions at a fault have nobody to answer them: the command ends with the
+// reason, removes the file it cut short, and never removes a device.
+TEST(CommandLine, PrintThatFailsSaysWhyAndLeavesNoHalfFile) {
+  TempDir data, cwd;
+  test::make_data_files(data.path());
+  const std::string missing = (cwd.path() / "missing" / "labels.prn").string();
+  struct Case {
+    std::string file, error;
+  };
+  const Case cases[] = {
+      {"missing/labels.prn", missing + ": no such directory; missing/labels.prn not printed"},
+      {"/dev/full", "disk full; /dev/full not printed"},
+  };
+  for (const Case& c : cases) {
+    const Ran r = run({"-d", data.path().string(), "print", "labels", c.file}, cwd.path());
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_EQ(r.err, "quillory: " + c.error + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_TRUE(fs::is_empty(cwd.path()));
 }
 
 TEST(CommandLine, ImportReadsAFileBesideTheDataDirectory) {

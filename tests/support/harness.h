@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,19 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
  private:
   std::filesystem::path path_;
+};
+
+// An environment variable set for the life of a test.
+class Env {
+ public:
+  Env(const char* name, const char* value);
+  ~Env();
+  Env(const Env&) = delete;
+  Env& operator=(const Env&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
 };
 
 // Makes empty data files in dir (as quillory-init does), with the given setup record.
