@@ -60,15 +60,38 @@ std::string CategoryCodes::codes_for(const std::vector<std::string>& words, bool
   return pad(codes, kMaxCodes);
 }
 
-std::string category_list(const NameRec& r, const std::vector<CatRec>& table, char separator) {
+std::string CategoryCodes::kept_codes(const std::string& codes,
+                                      const std::vector<std::string>& words) {
+  auto word = words.begin();
+  for (size_t at = 0; at < codes.size() && word != words.end(); ++at) {
+    const char code = codes[at];
+    if (code == ' ' || codes.find(code) < at) continue;
+    const std::string key = match_key(*word);
+    if (!key.empty() && !find_cat(table_, code) && !by_description_.contains(key)) {
+      CatRec c;
+      c.CAT_CODE = std::string(1, code);
+      c.CAT_DESC = pad(trim(*word), c.CAT_DESC.size());
+      table_.insert(std::lower_bound(table_.begin(), table_.end(), c, code_before), c);
+      by_description_.emplace(key, code);
+      ++created_;
+    }
+    ++word;
+  }
+  return codes;
+}
+
+std::string category_list(const NameRec& r, const std::vector<CatRec>& table, char separator,
+                          bool keep_places) {
   std::string list;
+  bool first = true;
   for (size_t at = 0; at < r.NAM_CATS.size(); ++at) {
     const char code = r.NAM_CATS[at];
     if (code == ' ' || r.NAM_CATS.find(code) < at) continue;  // each code once
     const CatRec* c = find_cat(table, code);
-    if (!c) continue;  // no category, no description
-    const std::string_view d = trim(c->CAT_DESC);
-    if (!list.empty()) list += separator;
+    if (!c && !keep_places) continue;  // no category, no description
+    const std::string_view d = c ? trim(c->CAT_DESC) : "";
+    if (!first) list += separator;
+    first = false;
     for (size_t i = 0; i < d.size(); ++i) {
       if (d[i] == '\\' || d[i] == ',' || d[i] == ';' || d.substr(i, 3) == ":::" ||
           (i == 0 && d.starts_with("* ")))  // not Google's mark of its own groups

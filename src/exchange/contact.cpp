@@ -251,12 +251,14 @@ void fill_phones(const Contact& c, NameRec& r, bool& cut) {
 
 // ---- categories ----------------------------------------------------------------------------
 
-// Google's own groups: "* myContacts" holds every contact and says nothing; "* starred"
-// and the like are the user's. A star written behind a backslash is the word's own.
+// Google marks its own system groups with a star ("* myContacts", "* starred", "* Friends");
+// they are no groups of the user's, and are left out alike, as are "myContacts" and
+// "starred" unmarked, as its vCards write them. A star written behind a backslash is the
+// word's own.
 void add_category_word(std::vector<std::string>& words, std::string_view word, bool own_star) {
   word = trim(word);
-  if (!own_star && word.starts_with("* ")) word = trim(word.substr(2));
-  if (word.empty() || same_letters(word, "myContacts")) return;
+  if (!own_star && word.starts_with("* ")) return;
+  if (word.empty() || same_letters(word, "myContacts") || same_letters(word, "starred")) return;
   for (const std::string& w : words)
     if (same_letters(w, word)) return;
   words.emplace_back(word);
@@ -327,7 +329,7 @@ bool Contact::Address::empty() const {
 
 void Contact::clear() {
   for (std::string* s : {&prefix, &given, &middle, &family, &suffix, &full, &org, &note,
-                         &salutation, &ext})
+                         &salutation, &ext, &codes})
     s->clear();
   business = has_ext = cut = false;
   phones.clear();
@@ -353,11 +355,12 @@ Contact::Address* Contact::add_address() {
   return &addresses.emplace_back();
 }
 
-void Contact::add_category_list(std::string_view list) {
+void Contact::add_category_list(std::string_view list, bool keep_places) {
   std::string word;
   bool own_star = false;
   auto end_word = [&] {
-    if (categories.size() < kMaxCategories) add_category_word(categories, word, own_star);
+    if (keep_places && categories.size() < kMaxCategories) categories.emplace_back(trim(word));
+    else if (categories.size() < kMaxCategories) add_category_word(categories, word, own_star);
     else if (!blank(word)) cut = true;
     word.clear();
     own_star = false;
@@ -436,6 +439,8 @@ void contact_to_name(const Contact& c, ImportedName& out) {
   put(r.NAM_CMTS, c.note, cut);
   r.NAM_UPDT = c.updated;
   out.categories = c.categories;
+  out.codes.clear();
+  if (!blank(c.codes)) put(out.codes = r.NAM_CATS, c.codes, cut);
   out.cut = cut;
   out.replaced = c.replaced > 0;
 }

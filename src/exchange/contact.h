@@ -20,6 +20,9 @@ struct ImportedName {
   NameRec rec;
   // Category words in file order, blanks trimmed, each once (letter case ignored).
   std::vector<std::string> categories;
+  // The category string itself, padded to its width, where the file keeps it (this
+  // program's own CSV); empty when the file gives none.
+  std::string codes;
   bool cut = false;       // text that did not fit was cut, or a telephone or address was left out
   bool replaced = false;  // a character CP437 lacks became its nearest letters
 };
@@ -64,6 +67,7 @@ struct Contact {
   std::vector<Phone> phones;
   std::vector<Address> addresses;
   std::vector<std::string> categories;
+  std::string codes;  // category codes as this program's own CSV writes them
   std::string note;
   // This program's own: the salutation, the work phone's extension when the file names it
   // (has_ext: the file says what it is, even blank), the date of the last update.
@@ -83,8 +87,9 @@ struct Contact {
   Phone* add_phone();
   Address* add_address();
   // Adds the category words of a list: separated by commas, semicolons or ":::", a
-  // backslash keeping the next character as it is.
-  void add_category_list(std::string_view cp437);
+  // backslash keeping the next character as it is. With `keep_places` (this program's own
+  // list, each word at its code's place) every word is kept as it stands, also an empty one.
+  void add_category_list(std::string_view cp437, bool keep_places = false);
 };
 
 // Appends a raw value in its charset as CP437, control characters as blanks; counts the

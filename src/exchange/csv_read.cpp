@@ -1,6 +1,7 @@
 #include "exchange/csv_read.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "data/text.h"
 #include "exchange/text_view.h"
@@ -182,7 +183,7 @@ const Named kNamed[] = {
     // the rest of a name
     {"categories", {R::Categories}}, {"category", {R::Categories}},
     {"group membership", {R::Categories}}, {"labels", {R::Categories}},
-    {"groups", {R::Categories}}, {"group", {R::Categories}}, {"notes", {R::Note}},
+    {"groups", {R::Categories}}, {"category codes", {R::Codes}}, {"group", {R::Categories}}, {"notes", {R::Note}},
     {"note", {R::Note}}, {"comments", {R::Note}}, {"comment", {R::Note}},
     {"salutation", {R::Salutation}}, {"ext", {R::Ext}}, {"extension", {R::Ext}},
     {"last update", {R::Updated}},
@@ -306,8 +307,47 @@ bool header_row(const std::vector<std::string>& fields, size_t count) {
 
 // ---- rows ----------------------------------------------------------------------------------
 
+namespace {
+
+// The file's bytes without the UTF-8 byte-order mark that may begin it (split over reads or
+// not): a mark left in would be text before a quoted first header cell, and lose its column.
+class PastByteOrderMark {
+ public:
+  explicit PastByteOrderMark(std::function<std::string_view()> more) : more_(std::move(more)) {}
+  std::string_view operator()() {
+    if (stage_ == 0) {
+      stage_ = 1;
+      while (head_.size() < 3) {
+        const std::string_view v = more_();
+        if (v.empty()) break;
+        const size_t take = std::min(3 - head_.size(), v.size());
+        head_.append(v.substr(0, take));
+        rest_ = v.substr(take);
+      }
+      if (head_ == "\xEF\xBB\xBF") head_.clear();
+      if (!head_.empty()) return head_;
+    }
+    if (stage_ == 1) {
+      stage_ = 2;
+      if (!rest_.empty()) return rest_;
+    }
+    return more_();
+  }
+
+ private:
+  std::function<std::string_view()> more_;
+  int stage_ = 0;  // 0: nothing handed over; 1: the first bytes; 2: the rest of their read
+  std::string head_;
+  std::string_view rest_;
+};
+
+}  // namespace
+
+
 CsvReader::CsvReader(std::function<std::string_view()> more, char delimiter)
-    : records_(std::move(more), delimiter) {
+    : records_(std::function<std::string_view()>(
+                   [bytes = std::make_shared<PastByteOrderMark>(std::move(more))] { return (*bytes)(); }),
+               delimiter) {
   read_header();
 }
 
@@ -323,6 +363,7 @@ void CsvReader::read_header() {
     // Yahoo's "Title" is the job title, not Mr. or Mrs.
     if (yahoo && normal_name(fields_[i]) == "title") columns_[i].role = R::Ignore;
     if (columns_[i].role == R::Ext) has_ext_ = true;
+    if (columns_[i].role == R::Codes) has_codes_ = true;
     if (columns_[i].role == R::PhoneType || columns_[i].role == R::AddrType) type_columns_.push_back(i);
   }
   address_kinds_ = {0, kHome, kWork, 0};
@@ -369,11 +410,12 @@ void CsvReader::fill_contact() {
       case R::Code: set(a.code); break;
       case R::Country: set(a.country); break;
       case R::Phone: {
-        // Google lists a label's numbers in one cell: "555-0100 ::: 555-0101".
+        // Google lists a label's numbers in one cell of its numbered columns: "555-0100 :::
+        // 555-0101". In a named column (this program's "Work Phone") ":::" is text.
         std::string_view numbers = raw;
-        const bool list = numbers.find(":::") != std::string_view::npos;
+        const bool list = col.slot != 0 && numbers.find(":::") != std::string_view::npos;
         for (;;) {
-          const size_t sep = numbers.find(":::");
+          const size_t sep = list ? numbers.find(":::") : std::string_view::npos;
           Contact::Phone* p = c.add_phone();
           if (!p) break;
           std::string_view number = numbers.substr(0, sep);
@@ -388,8 +430,9 @@ void CsvReader::fill_contact() {
       case R::Categories:
         text_.clear();
         append_value(c, raw, Charset::Undeclared, text_);
-        c.add_category_list(text_);
+        c.add_category_list(text_, has_codes_);
         break;
+      case R::Codes: set(c.codes); break;
       case R::Note:
         if (!c.note.empty()) c.note += ' ';
         append_value(c, raw, Charset::Undeclared, c.note);

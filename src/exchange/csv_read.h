@@ -47,7 +47,7 @@ struct Column {
     Prefix, Given, Middle, Family, Suffix, Full, Org,
     Street, AddrExt, PoBox, City, Region, Code, Country, AddrType,
     Phone, PhoneType,
-    Categories, Note, Salutation, Ext, Updated,
+    Categories, Codes, Note, Salutation, Ext, Updated,
   };
   Role role = Unknown;
   uint8_t slot = 0;   // which address, or which numbered telephone
@@ -81,6 +81,7 @@ class CsvReader {
   std::vector<std::string> fields_;
   std::vector<Column> columns_;
   bool has_ext_ = false;
+  bool has_codes_ = false;  // this program's own CSV: the categories stand at their codes' places
   Contact card_;
   std::array<Contact::Address, kSlots> addresses_;
   std::array<uint8_t, kSlots> address_kinds_{};

@@ -18,6 +18,9 @@ constexpr std::array<std::string_view, kNameFields.size()> kHeaderNames = {
     "City", "State", "ZIP", "Home Phone", "Work Phone", "Ext", "Salutation", "Categories",
     "Last Update", "Notes",
 };
+// After the record's fields: the category codes themselves, so that a code comes back as it
+// was, also one without a category on file, in a directory whose codes differ.
+constexpr std::string_view kCodesHeader = "Category Codes";
 
 // One field: clipped, as UTF-8, in quotes with its quotes doubled; a comma before all but
 // the first.
@@ -36,6 +39,7 @@ void append_field(std::string& out, std::string_view cp437, bool first) {
 std::string make_header() {
   std::string header;
   for (std::string_view name : kHeaderNames) append_field(header, name, header.empty());
+  append_field(header, kCodesHeader, false);
   return header;
 }
 
@@ -50,10 +54,11 @@ void append_csv_row(std::string& out, const NameRec& r, const std::vector<CatRec
   bool first = true;
   for (const NameField& f : kNameFields) {
     if (!f.text) append_field(out, iso_date_text(r.*f.date), first);
-    else if (f.text == &NameRec::NAM_CATS) append_field(out, category_list(r, cats, ';'), first);
+    else if (f.text == &NameRec::NAM_CATS) append_field(out, category_list(r, cats, ';', true), first);
     else append_field(out, r.*f.text, first);
     first = false;
   }
+  append_field(out, r.NAM_CATS, false);
 }
 
 }  // namespace q

@@ -62,26 +62,36 @@ bool ImportLineReader::next(std::string& line) {
   }
   line.clear();
   size_t pos = 0;  // where the next character goes
+  bool quoted = false;    // inside a quoted field
+  size_t field_size = 0;  // characters of the field being written, its quotes included
   auto put = [&](char c) {
     if (pos < line.size()) line[pos] = c;
     else line.push_back(c);
     ++pos;
+    if (c == '"') quoted = !quoted;
+    field_size = c == ',' && !quoted ? 0 : field_size + 1;
   };
   while (have_bytes()) {
     char c = chunk_.front();
     chunk_.remove_prefix(1);
     if (c == '\n') return true;
     if (c == kCtrlZ) break;
-    if (pos >= kMaxLine) continue;  // the rest of an over-long line is dropped
+    // Past the cap only an over-long field loses its text: the quotes and commas that end
+    // it, and the fields after it, are kept, up to a bound for the whole line.
+    if (pos >= kMaxLine && (pos >= kMaxKept || (field_size >= kMaxFieldText + 2 && c != '"' &&
+                                                 (c != ',' || quoted))))
+      continue;
     if (c == '\r') {
       // Not a line end: what follows overwrites the line from its start, so a CR LF pair
       // ends a line just as a lone LF does.
       pos = 0;
+      quoted = false;
+      field_size = 0;
     } else if (c == '\t') {
       do put(' ');
       while (pos % 8 != 0 && pos < kMaxLine);
     } else {
-      put(c);
+      put(c == '\0' ? ' ' : c);  // a NUL is no character of a name: a blank, as the screen shows it
     }
   }
   ended_ = true;

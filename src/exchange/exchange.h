@@ -63,11 +63,16 @@ std::string export_line(const NameRec& r);
 
 // Reads IMPORT.FIL a line at a time, leniently: a line feed ends a line; a carriage return
 // sends the writing back to the line's first column (overwriting, the line keeps the length
-// it reached); a tab becomes blanks up to the next multiple of 8; beyond 1,152 characters the
-// rest of the line is dropped; a Ctrl-Z, or the end of the bytes, ends the line and the file.
+// it reached); a tab becomes blanks up to the next multiple of 8; beyond 1,152 characters a
+// field keeps no more than a field can hold (the fields after it are kept), and beyond
+// kMaxKept the rest of the line is dropped; a Ctrl-Z, or the end of the bytes, ends the line
+// and the file.
+constexpr size_t kMaxFieldText = 255;  // the most of a field an import line keeps
+
 class ImportLineReader {
  public:
   static constexpr size_t kMaxLine = 1152;
+  static constexpr size_t kMaxKept = 16 * 1024;
   // `more` hands over the next bytes of the file: an empty view at its end.
   explicit ImportLineReader(std::function<std::string_view()> more) : more_(std::move(more)) {}
   // The next line; false when no byte, or a Ctrl-Z, follows the line read before.
@@ -85,7 +90,6 @@ class ImportLineReader {
 // quote up to the comma is dropped; without one it runs to the end of the line); any other
 // field runs to the next comma. Missing fields are empty; each is cut to 255 characters.
 void split_fields(std::string_view line, ExchangeFields& f);
-constexpr size_t kMaxFieldText = 255;
 
 // Sets the 15 text fields of a name from the fields of a line, each cut or padded to its
 // width (the update date is left alone). True when text was cut.

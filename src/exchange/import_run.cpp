@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -222,10 +223,24 @@ class Importer {
       ++t_.blank_last;
     } else {
       if (!prepare(r)) return false;
-      if (!s_.names.add(s_.nam)) return fail(s_.names.error());
-      count(r.name);
+      if (already_on_file(s_.nam)) {
+        ++t_.already;
+      } else {
+        if (!s_.names.add(s_.nam)) return fail(s_.names.error());
+        if (first_added_ == 0) first_added_ = s_.names.pointer();
+        count(r.name);
+      }
     }
     return groups_.line_done() || fail(groups_.error());
+  }
+
+  // Whether a name identical to n in every field but the date of its last update was on
+  // file before this import began (names repeated within the file are all added). Found by
+  // the name key, so that it costs one index step and the few names of an equal key.
+  bool already_on_file(const NameRec& n) {
+    // This import's names have numbers above those of the names on file before it.
+    return count_before_ > 0 &&
+           s_.names.holds(n, first_added_ ? first_added_ : std::numeric_limits<int64_t>::max());
   }
 
   // Puts the record's name, as it is stored, in the name buffer.
@@ -238,16 +253,17 @@ class Importer {
   }
 
   // With a current category every name gets it alone; otherwise a layout line keeps its
-  // codes as they come, and category words become codes (a word left without one makes the
+  // codes as they come, and so does a row of this program's own CSV (its words naming the
+  // codes not on file), and category words become codes (a word left without one makes the
   // name cut).
   bool assign_categories(ImportedName& n) {
     if (s_.set.SET_CAT != " ") {
       n.rec.NAM_CATS = pad(s_.set.SET_CAT, 8);
       return true;
     }
-    if (n.categories.empty()) return true;
     const int before = codes_.created();
-    n.rec.NAM_CATS = codes_.codes_for(n.categories, n.cut);
+    if (!n.codes.empty()) n.rec.NAM_CATS = codes_.kept_codes(n.codes, n.categories);
+    else if (!n.categories.empty()) n.rec.NAM_CATS = codes_.codes_for(n.categories, n.cut);
     if (codes_.created() == before) return true;
     // A new category goes on file before any name that carries it.
     if (!s_.cats.rewrite(s_.CATTBL)) {
@@ -274,15 +290,18 @@ class Importer {
     ImportSource again;
     if (!again.open(file_)) return;
     const long stored = on_file(), wanted = added_;
-    added_ = t_.cut = t_.replaced = t_.blank_last = 0;
+    added_ = t_.cut = t_.replaced = t_.blank_last = t_.already = 0;
     std::vector<ImportRecord> pending;
     ImportRecord r;
     while (added_ + long(pending.size()) < wanted && again.next(r)) {
       reader_skipped_ = again.skipped();
       if (r.blank_last) {
         ++t_.blank_last;
+      } else if (!prepare(r)) {
+        return;
+      } else if (already_on_file(s_.nam)) {
+        ++t_.already;
       } else if (added_ < stored) {
-        if (!assign_categories(r.name)) return;
         count(r.name);  // on file already
       } else {
         pending.push_back(r);
@@ -331,6 +350,7 @@ class Importer {
   const int64_t count_before_;
   const int32_t today_;
   long added_ = 0;           // names added, stored or in the group being written
+  int64_t first_added_ = 0;  // the record number of this import's first name; 0 before it
   long reader_skipped_ = 0;  // what the reader had passed over when the last record came
 };
 
@@ -342,6 +362,7 @@ ImportTally import_names(Session& s, const fs::path& file, const std::string& sh
   ImportSource src;
   if (!src.open(file)) {
     t.unreadable = src.error();
+    t.format = src.format();  // UTF-16, or what it was taken for
     return t;
   }
   t.format = src.format();
@@ -356,11 +377,12 @@ std::string import_status(const ImportTally& t) {
     const std::string with_reason = t.failure + ": only " + n + " imported";
     return with_reason.size() <= 30 ? with_reason : "Only " + n + " names imported";
   }
+  const std::string on_file = t.already > 0 ? ", " + std::to_string(t.already) + " on file" : "";
   if (t.format == ImportFormat::Layout) {
     if (t.blank_last > 0) return "Skipped " + std::to_string(t.blank_last) + " blank Last names";
-    return t.stopped ? "" : "Import completed";
+    return t.stopped ? "" : "Import completed" + on_file;
   }
-  return t.stopped ? "Stopped: " + n + " imported" : n + " names imported";
+  return t.stopped ? "Stopped: " + n + " imported" : n + " names imported" + on_file;
 }
 
 std::string read_as(const ImportTally& t) {

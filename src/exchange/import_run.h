@@ -24,6 +24,7 @@ struct ImportTally {
   long replaced = 0;        // of them: names with characters replaced
   long blank_last = 0;      // layout lines without a last name
   long skipped = 0;         // vCard and CSV lines, cards and rows that held no name
+  long already = 0;         // names identical to one on file before the import, not added
   int categories_added = 0;
   bool stopped = false;     // Esc and Y
   std::string failure;      // why the import ended before the end of the file

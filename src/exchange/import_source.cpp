@@ -6,6 +6,22 @@
 
 namespace q {
 
+namespace {
+
+// Whether a file's first bytes are no text of any kind the import reads: many control bytes
+// (NUL among them) that no text holds, where tab, line ends, form feed, Ctrl-Z and Esc may
+// stand in a text. A few are the control characters of a text, and pass.
+bool binary(std::string_view head) {
+  size_t controls = 0;
+  for (char c : head) {
+    const uint8_t b = uint8_t(c);
+    if (b < 32 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != kCtrlZ && b != 27) ++controls;
+  }
+  return controls > 8 && controls * 16 > head.size();
+}
+
+}  // namespace
+
 ImportSource::ImportSource() = default;
 ImportSource::~ImportSource() = default;
 
@@ -20,6 +36,10 @@ bool ImportSource::open(const std::filesystem::path& file) {
   format_ = detect_format(head.substr(0, kDetectBytes));
   if (format_.format == ImportFormat::Utf16) {
     error_ = "is UTF-16";
+    return false;
+  }
+  if (format_.format == ImportFormat::Layout && binary(head.substr(0, kDetectBytes))) {
+    error_ = "is not text";
     return false;
   }
   if (!in_.rewind()) return false;

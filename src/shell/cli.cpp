@@ -20,6 +20,7 @@
 #include "pdf/stock_choice.h"
 #include "shell/cli_print.h"
 #include "shell/cli_stock.h"
+#include "shell/cli_streams.h"
 #include "shell/rpt_menu.h"
 #include "quillory_usage.h"  // made from the manual page
 
@@ -90,6 +91,7 @@ std::string import_summary(const ImportTally& t, const std::string& file) {
   std::string line = "imported " + plural(t.imported, "name", "names") + " from " + file;
   const long skipped = t.lines_skipped();
   const std::pair<long, std::string> parts[] = {
+      {t.already, std::to_string(t.already) + " already on file"},
       {t.cut, std::to_string(t.cut) + " cut"},
       {t.replaced, std::to_string(t.replaced) + " with characters replaced"},
       {skipped, plural(skipped, "line", "lines") + " skipped"},
@@ -104,10 +106,23 @@ std::string import_summary(const ImportTally& t, const std::string& file) {
   return line;
 }
 
-int import_file(Session& s, const std::string& file, std::ostream& out, std::ostream& err) {
-  const ImportTally t = import_names(s, file, file);
+int import_file(Session& s, const std::string& name, std::ostream& out, std::ostream& err) {
+  const std::string file = name == "-" ? "standard input" : name;
+  TempCopy copy;
+  if (read_through_copy(name)) {
+    std::string error;
+    bool interrupted = false;
+    if (!copy.fill_from(name, error, interrupted)) {
+      err << "quillory: " << (interrupted ? "interrupted; nothing imported" : error) << "\n";
+      return interrupted ? kExitInterrupted : kExitFailed;
+    }
+  }
+  const ImportTally t = import_names(s, copy.path().empty() ? fs::path(name) : copy.path(), file);
   if (!t.unreadable.empty()) {
-    err << "quillory: " << file << " " << t.unreadable << "\n";
+    err << "quillory: " << file << " " << t.unreadable;
+    if (t.format == ImportFormat::Utf16)
+      err << "; convert it to UTF-8 first: iconv -f UTF-16 -t UTF-8 " << file << " > new-file";
+    err << "\n";
     return kExitFailed;
   }
   const std::string summary = import_summary(t, file);
@@ -127,7 +142,17 @@ int export_file(Session& s, const std::string& file, bool all, std::ostream& out
                 std::ostream& err) {
   if (all) s.set.SET_CAT = " ";  // for this run only; SETUP.DAT keeps its category
   const ExportFormat f = export_format_of(file);
-  const Written w = write_names(s, file, file, export_head(f), export_writer(s, f));
+  // To standard output the names go through a temporary file, and the summary to standard
+  // error, out of the names' way.
+  TempCopy copy;
+  std::string error;
+  if (file == "-" && !copy.make(error)) {
+    err << "quillory: " << error << "\n";
+    return kExitFailed;
+  }
+  const fs::path path = file == "-" ? copy.path() : fs::path(file);
+  Written w = write_names(s, path, file == "-" ? "standard output" : file, export_head(f), export_writer(s, f));
+  if (file == "-" && w.error.empty() && !w.stopped && !copy.copy_to_stdout(error)) w.error = error;
   if (!w.error.empty()) {
     err << "quillory: " << w.error << "\n";
     return kExitFailed;
@@ -135,13 +160,14 @@ int export_file(Session& s, const std::string& file, bool all, std::ostream& out
   if (w.stopped) {
     // A file cut short would pass for a whole one.
     std::error_code ignored;
-    fs::remove(file, ignored);
+    if (file != "-") fs::remove(file, ignored);
     err << "quillory: interrupted; " << file << " not written\n";
     return kExitInterrupted;
   }
-  out << "exported " << plural(w.names, "name", "names");
-  if (s.set.SET_CAT != " ") out << " of category " << s.set.SET_CAT;
-  out << " to " << file << "\n";
+  std::ostream& summary = file == "-" ? err : out;
+  summary << "exported " << plural(w.names, "name", "names");
+  if (s.set.SET_CAT != " ") summary << " of category " << s.set.SET_CAT;
+  summary << " to " << (file == "-" ? "standard output" : file) << "\n";
   return kExitDone;
 }
 

@@ -37,6 +37,11 @@ std::string read_only_reason(const fs::path& dir) {
 
 std::optional<std::string> open_data(DataFiles& d, const fs::path& dir, Locking locking) {
   std::string err;
+  // A mistyped -d names the directory, not a lock file inside it.
+  std::error_code ec;
+  const fs::file_status st = fs::status(dir, ec);
+  if (!fs::exists(st)) return "QUILLORY: data directory " + dir.string() + " not found\n";
+  if (!fs::is_directory(st)) return "QUILLORY: " + dir.string() + " is not a directory\n";
   if (locking == Locking::Take) {
     bool locked = d.lock.take(dir, err);
     for (const char* f : kDataFileNames)

@@ -336,13 +336,14 @@ bool NamesTable::prepare() {
   update_ = sql::prepare(h, update_sql());
   delete_ = sql::prepare(h, "DELETE FROM names WHERE id=?1");
   select_ = sql::prepare(h, select_sql());
+  same_key_ = sql::prepare(h, "SELECT " + name_columns() + " FROM names WHERE NAM_NAME_KEY=?1 AND id<?2");
   count_ = sql::prepare(h, "SELECT n FROM names_count");
   members_ = sql::prepare(h, "SELECT count(*) FROM (SELECT 1 FROM cat_id WHERE code=?1 LIMIT ?2)");
   for (Order o : {Order::Name, Order::Zip})
     member_keys_[int(o)] = sql::prepare(
         h, std::string("SELECT c.id, n.") + key_column(o) +
                " FROM cat_id AS c JOIN names AS n ON n.id = c.id WHERE c.code = ?1");
-  if (!insert_ || !update_ || !delete_ || !select_ || !count_ || !members_ || !member_keys_[0] ||
+  if (!insert_ || !update_ || !delete_ || !select_ || !same_key_ || !count_ || !members_ || !member_keys_[0] ||
       !member_keys_[1])
     return false;
   // Read the count once: a file whose tables cannot be read is refused now, not later.
@@ -363,7 +364,7 @@ bool NamesTable::prepare() {
 void NamesTable::finalize() {
   read_run_.reset();
   end_batch();
-  for (sql::Stmt* st : {&insert_, &update_, &delete_, &select_, &count_, &members_,
+  for (sql::Stmt* st : {&insert_, &update_, &delete_, &select_, &same_key_, &count_, &members_,
                         &member_keys_[0], &member_keys_[1]})
     st->reset();
 }
@@ -438,6 +439,21 @@ bool NamesTable::select(int64_t id, Order o, NameRec& r, std::string& key) {
   read_name(u.get(), 1, r);
   sql::read_bytes(u.get(), kSelectKeyColumn + int(o), key);
   return true;
+}
+
+bool NamesTable::holds(const NameRec& r, int64_t below) {
+  stored_key(r, Order::Name, key_);
+  sql::Use u(same_key_.get());
+  sqlite3_bind_text(u.get(), 1, key_.data(), int(key_.size()), SQLITE_STATIC);
+  sqlite3_bind_int64(u.get(), 2, below);
+  int rc;
+  while ((rc = sqlite3_step(u.get())) == SQLITE_ROW) {
+    read_name(u.get(), 0, found_);
+    found_.NAM_UPDT = r.NAM_UPDT;
+    if (found_ == r) return true;
+  }
+  if (rc != SQLITE_DONE) fail(rc);
+  return false;
 }
 
 int64_t NamesTable::count() {

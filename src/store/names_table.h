@@ -60,6 +60,9 @@ class NamesTable : public sql::StoreFile {
   bool remove(int64_t id);
   // Reads the record with that number, and its key in order o.
   bool select(int64_t id, Order o, NameRec& r, std::string& key);
+  // Whether a record numbered below `below` has r's text fields; looked up by the name key,
+  // also inside a batch, without bringing back its upkeep.
+  bool holds(const NameRec& r, int64_t below);
   // The number of records, kept by the file, never counted; 0 with `error` on failure.
   int64_t count();
 
@@ -111,7 +114,9 @@ class NamesTable : public sql::StoreFile {
   template <class Write>
   bool write_now(Write write);
 
-  sql::Stmt insert_, update_, delete_, select_, count_, members_, member_keys_[2];
+  sql::Stmt insert_, update_, delete_, select_, count_, members_, member_keys_[2], same_key_;
+  std::string key_;   // holds()'s key and the record it reads, kept so that a look-up
+  NameRec found_;     // allocates nothing
   std::unique_ptr<Batch> batch_;
   std::optional<sql::Transaction> read_run_;
 };

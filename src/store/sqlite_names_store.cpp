@@ -395,6 +395,11 @@ bool SqliteNamesStore::not_same(std::vector<std::pair<int64_t, int64_t>>& pairs)
 
 int64_t SqliteNamesStore::count() const { return d_->count(); }
 
+bool SqliteNamesStore::holds(const NameRec& buf, int64_t below) {
+  d_->error.clear();
+  return d_->ready() && d_->holds(buf, below);
+}
+
 const std::string& SqliteNamesStore::error() const { return d_->error; }
 
 void SqliteNamesStore::set_busy_timeout(int ms) { d_->set_busy_timeout(ms); }

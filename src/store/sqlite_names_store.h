@@ -50,6 +50,7 @@ class SqliteNamesStore final : public NamesStore {
   bool mark_not_same(int64_t a, int64_t b) override;
   bool not_same(std::vector<std::pair<int64_t, int64_t>>& pairs) override;
   int64_t count() const override;
+  bool holds(const NameRec& buf, int64_t below) override;
   const std::string& error() const override;
   void set_observer(std::function<void(int64_t)> written) override;
   void set_busy_timeout(int ms) override;

@@ -90,6 +90,11 @@ class NamesStore : public NameList {
   virtual int64_t count() const = 0;
   virtual const std::string& error() const = 0;
 
+  // Whether a name with buf's text fields (its update date aside) is on file with a record
+  // number below `below`: one look-up by the name key, which leaves the position, and an
+  // import's batch, as they were.
+  virtual bool holds(const NameRec& buf, int64_t below) = 0;
+
   // Told the number of every record added, rewritten or deleted, right after the write
   // succeeded (inside a batch, before its commit or rollback): the search keeps itself right
   // by it. One observer at a time; an empty function stops it.

@@ -278,7 +278,8 @@ TEST(HostileFiles, ASetupFileLongerThanTheRecordKeepsItsTail) {
 }
 
 // An import file of junk is read, never written: whatever it holds, the import ends with a
-// status line, stores whole names only, and leaves the file as it was.
+// status line (binary junk is refused as no text), stores whole names only, and leaves the
+// file as it was.
 TEST(HostileFiles, AnImportFileOfJunkIsOnlyRead) {
   std::mt19937 rng(3);
   struct Case {
@@ -297,7 +298,7 @@ TEST(HostileFiles, AnImportFileOfJunkIsOnlyRead) {
     write_file(file, c.bytes);
     IMPORT(*r.s);
     const std::string status = clip(r.s->MEM_STATUS);
-    EXPECT_TRUE(status == "Import completed" ||
+    EXPECT_TRUE(status == "Import completed" || status == "IMPORT.FIL is not text" ||
                 (status.starts_with("Skipped ") && status.ends_with(" blank Last names")))
         << status;
     EXPECT_EQ(read_file(file), c.bytes) << "IMPORT.FIL was written to";

@@ -50,6 +50,17 @@ TEST(CsvRead, FilesAsExportersWriteThem) {
   }
 }
 
+// A spreadsheet saved as UTF-8 puts a byte-order mark before the header, and a quoted first
+// cell after it must still name its column, however the reads split the mark.
+TEST(CsvRead, AByteOrderMarkBeforeAQuotedFirstHeaderCell) {
+  const std::string bytes =
+      "\xEF\xBB\xBF\"Title\",\"First Name\",\"Last Name\"\r\n\"Dr.\",\"Ann\",\"Able\"\r\n";
+  for (size_t chunk : {size_t(1), size_t(2), size_t(3), size_t(4), size_t(65536)}) {
+    EXPECT_EQ(read_csv(bytes, chunk).names, std::vector<std::string>{"TITLE Dr. | FRST Ann | LAST Able"})
+        << "chunks of " << chunk;
+  }
+}
+
 TEST(CsvRead, RecordsSplitLeniently) {
   struct Case {
     const char* what;
@@ -110,6 +121,12 @@ TEST(CsvRead, ColumnsByTheirNames) {
       {"categories separated every way",
        "Name,Categories,Group Membership\nKim,A;B,\"* myContacts ::: C ::: B\"\n",
        {"LAST Kim | WORDS A|B|C"}},
+      {"only Google's numbered phone columns list numbers with :::",
+       "Name,Work Phone,Phone 1 - Value\nKim,*x:::F,\nLee,,555-0100 ::: 555-0101\n",
+       {"LAST Kim | WKPH *x:::F", "LAST Lee | HMPH 555-0100 | WKPH 555-0101"}},
+      {"Google's system groups are no categories, its starred one neither",
+       "Name,Labels,Notes\nKim,\"* myContacts ::: * starred ::: * Friends ::: Golf ::: \\* Mine\",\n",
+       {"LAST Kim | WORDS Golf|* Mine"}},
   };
   for (const Case& c : cases) EXPECT_EQ(read_csv(c.file, 65536, c.delimiter).names, c.names) << c.what;
 }

@@ -125,12 +125,12 @@ TEST(CsvWrite, ANameAsARow) {
   EXPECT_EQ(out,
             "\"Title\",\"First Name\",\"Last Name\",\"Address Line 1\",\"Address Line 2\","
             "\"Address Line 3\",\"City\",\"State\",\"ZIP\",\"Home Phone\",\"Work Phone\",\"Ext\","
-            "\"Salutation\",\"Categories\",\"Last Update\",\"Notes\"\r\n"
+            "\"Salutation\",\"Categories\",\"Last Update\",\"Notes\",\"Category Codes\"\r\n"
             "\"Mr.\",\"John\",\"Smith\",\"12 Elm St\",\"\",\"\",\"Springfield\",\"IL\",\"62701\","
             "\"555-1234\",\"555-9876\",\"12\",\"Dear John:\",\"Family;Christmas cards\","
-            "\"2026-12-13\",\"Likes tea; hates coffee, mostly\"\r\n"
+            "\"2026-12-13\",\"Likes tea; hates coffee, mostly\",\"FX\"\r\n"
             "\"\",\"\",\"Acme Hardware\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"555-0100\",\"\",\"\","
-            "\"Odd\\; one\\, out\\\\\\:::x\",\"\",\"Say \"\"hi\"\", Müller\"");
+            "\"Odd\\; one\\, out\\\\\\:::x\",\"\",\"Say \"\"hi\"\", Müller\",\"Z\"");
 }
 
 // Names that must come back as they went out.
@@ -163,8 +163,10 @@ std::vector<NameRec> round_trip_names() {
   return names;
 }
 
-// What comes back: the category string holds each defined code once, in its order.
-NameRec as_read_back(NameRec r) {
+// What comes back from a vCard: the category string holds each defined code once, in its
+// order. This program's own CSV keeps the string as it was.
+NameRec as_read_back(NameRec r, bool codes_kept) {
+  if (codes_kept) return r;
   std::string codes;
   for (char c : r.NAM_CATS)
     if (c != ' ' && codes.find(c) == std::string::npos &&
@@ -175,17 +177,21 @@ NameRec as_read_back(NameRec r) {
 }
 
 template <class Reader>
-void expect_same_names(Reader& reader, const std::vector<NameRec>& names, const char* what) {
+void expect_same_names(Reader& reader, const std::vector<NameRec>& names, const char* what,
+                       bool codes_kept = false) {
   std::vector<CatRec> table = kTable;
   CategoryCodes codes(table);
   ImportedName n;
   for (const NameRec& want : names) {
     ASSERT_TRUE(reader.next(n)) << what;
     bool cut = false;
-    n.rec.NAM_CATS = codes.codes_for(n.categories, cut);
+    EXPECT_EQ(!n.codes.empty(), codes_kept && !blank(want.NAM_CATS)) << what;
+    n.rec.NAM_CATS = n.codes.empty() ? codes.codes_for(n.categories, cut)
+                                     : codes.kept_codes(n.codes, n.categories);
     n.categories.clear();
-    EXPECT_EQ(test::describe(n), test::describe({as_read_back(want)})) << what;
-    EXPECT_EQ(n.rec, as_read_back(want)) << what;
+    n.codes.clear();
+    EXPECT_EQ(test::describe(n), test::describe({as_read_back(want, codes_kept)})) << what;
+    EXPECT_EQ(n.rec, as_read_back(want, codes_kept)) << what;
     EXPECT_FALSE(n.cut || n.replaced || cut) << what;
   }
   EXPECT_FALSE(reader.next(n)) << what;
@@ -204,7 +210,7 @@ TEST(ExchangeWrite, WhatIsWrittenReadsBackToTheSameNames) {
   VcardReader vcards(test::chunks(vcf, 4096));
   expect_same_names(vcards, names, "vCard");
   CsvReader rows(test::chunks(csv, 4096), ',');
-  expect_same_names(rows, names, "CSV");
+  expect_same_names(rows, names, "CSV", true);
 }
 
 // Only text past a field's width is cut: blanks past it (a layout line's padding) are not.

@@ -64,12 +64,22 @@ TEST(ImportLineReader, ReadsLinesLeniently) {
       {"tab at a multiple of 8 is a full 8", "12345678\tx\n", {"12345678        x"}},
       {"tab after CR counts from column 1", "abcdefghij\r\tZ\n", {"        Zj"}},
       {"over 1,152 characters the rest is dropped", long_line, {std::string(1152, 'x'), "next"}},
-      {"NUL bytes are kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+      {"a NUL byte is a blank", std::string("a\0b\n", 4), {"a b"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read_lines(c.bytes), c.lines) << c.what;
     EXPECT_EQ(read_lines(c.bytes, 1), c.lines) << c.what << " (one byte at a time)";
   }
+}
+
+// Only the over-long field loses its text; the fields after it stay.
+TEST(ImportLineReader, PastTheCapOnlyTheLongFieldIsCut) {
+  const std::string huge(100000, 'L');
+  EXPECT_EQ(read_lines(",," + huge + ",\"1 Elm, Apt 2\",x\r\nnext"),
+            (std::vector<std::string>{",," + std::string(1150, 'L') + ",\"1 Elm, Apt 2\",x", "next"}));
+  EXPECT_EQ(read_lines(",,\"" + huge + "\",x\r\n"),
+            (std::vector<std::string>{",,\"" + std::string(1149, 'L') + "\",x"}));
+  EXPECT_EQ(read_lines(std::string(100000, ',')).at(0).size(), ImportLineReader::kMaxKept);
 }
 
 TEST(ImportLineReader, ATabNearTheCapStopsAtIt) {
@@ -192,7 +202,7 @@ TEST(Import, LinesOfManyShapes) {
       {"unterminated quote", "\"Mr.\",\"John\",\"Smith\r\n", "Import completed", {"Smith"}},
       {"a line of 100,000 characters", ",," + std::string(100000, 'L') + "\r\n,,Next\r\n",
        "Import completed", {std::string(33, 'L'), "Next"}},
-      {"NUL bytes are kept", std::string(",,A\0B\r\n", 7), "Import completed", {std::string("A\0B", 3)}},
+      {"NUL bytes are blanks", std::string(",,A\0B\r\n", 7), "Import completed", {"A B"}},
   };
   for (const Case& c : cases) {
     Rig r;
@@ -202,6 +212,12 @@ TEST(Import, LinesOfManyShapes) {
     EXPECT_EQ(got, c.last) << c.what;
   }
   Rig r;
+  {
+    Rig long_line;  // only the long field is cut
+    import(long_line, ",," + std::string(100000, 'L') + ",1 Elm,,,Springfield,IL,62701\r\n");
+    EXPECT_EQ(clip(names_on_file(long_line).at(0).NAM_ADDR1), "1 Elm");
+    EXPECT_EQ(clip(names_on_file(long_line).at(0).NAM_ZIP), "62701");
+  }
   import(r, ",,Notes,,,,,,,,,,,,\"" + note + "more\"\r\n");
   EXPECT_EQ(names_on_file(r).at(0).NAM_CMTS, note);
 }
@@ -220,6 +236,21 @@ TEST(Import, SkippedLinesAreCountedPerImport) {
   EXPECT_EQ(import(r, "a,b\r\n"), "Skipped 1 blank Last names");
   EXPECT_EQ(import(r, "a,b,C\r\n"), "Import completed");
   EXPECT_EQ(names_on_file(r).size(), 2u);
+}
+
+// A name identical to one on file (the date of its last update aside) is not added again;
+// one repeated within the file is, as are names that differ in any field.
+TEST(Import, ANameAlreadyOnFileIsSkippedAndCounted) {
+  Rig r;
+  EXPECT_EQ(import(r, ",,One\r\nMr.,John,Smith,1 Elm\r\n"), "Import completed");
+  EXPECT_EQ(import(r, "Mr.,John,Smith,1 Elm\r\n,,One\r\n,,Two\r\n,,Two\r\nMr.,John,Smith,2 Elm\r\n"),
+            "Import completed, 2 on file");
+  std::vector<std::string> got;
+  for (const NameRec& n : names_on_file(r)) got.push_back(clip(n.NAM_LAST) + " " + clip(n.NAM_ADDR1));
+  EXPECT_EQ(got, (std::vector<std::string>{"One ", "Smith 1 Elm", "Smith 2 Elm", "Two ", "Two "}));
+  const std::string vcard = "BEGIN:VCARD\r\nFN:Ann Able\r\nEND:VCARD\r\n";
+  EXPECT_EQ(import(r, vcard), "1 names imported");
+  EXPECT_EQ(import(r, vcard + vcard), "0 names imported, 2 on file");
 }
 
 TEST(Import, AFileThatCannotBeReadBeepsAndAddsNothing) {
@@ -249,7 +280,7 @@ TEST(Import, AFileThatCannotBeReadBeepsAndAddsNothing) {
   }
 }
 
-TEST(Import, BinaryJunkEndsWithAStatusAndAWholeFile) {
+TEST(Import, BinaryJunkIsRefusedAndTheFileStaysWhole) {
   Rig r;
   std::string junk;
   uint32_t x = 12345;
@@ -257,10 +288,9 @@ TEST(Import, BinaryJunkEndsWithAStatusAndAWholeFile) {
     x = x * 1103515245u + 12345u;
     junk += char(x >> 24);
   }
-  std::string status = import(r, junk);
-  EXPECT_TRUE(status == "Import completed" || status.starts_with("Skipped ")) << status;
-  int64_t added = r.files->names.count();
-  EXPECT_EQ(int64_t(names_on_file(r).size()), added);
+  EXPECT_EQ(import(r, junk), "IMPORT.FIL is not text");
+  EXPECT_EQ(r.scr.beeps(), 1);
+  EXPECT_EQ(r.files->names.count(), 0);
   // The file is whole: SQLite's own check finds nothing wrong.
   r.files->names.close();
   sqlite3* db = nullptr;
@@ -292,9 +322,9 @@ TEST(Import, EscAndYStopsAndKeepsTheNamesTakenSoFar) {
 
 TEST(Import, EscIsLookedForWhileOneEndlessLineIsRead) {
   Rig r;
-  // A terabyte of NUL bytes without a line end, taking no room on the disk.
+  // Text, then a terabyte of NUL bytes without a line end, taking no room on the disk.
   const fs::path file = r.dir.path() / "IMPORT.FIL";
-  write_file(file, "");
+  write_file(file, std::string(kDetectBytes, 'x'));
   fs::resize_file(file, uintmax_t(1) << 40);
   r.kb.ahead(K::Esc).type("Y");
   IMPORT(*r.s);

@@ -118,7 +118,7 @@ TEST(VcardRead, CardsToNames) {
       {"a person's work address goes to the organisation",
        card("N:Lee;Ann;;;\r\nORG:Acme\r\nADR;TYPE=WORK:;;1 Elm St;;;;\r\n"),
        "FRST Ann | LAST Lee | ADDR1 Acme | ADDR2 1 Elm St"},
-      {"Google's own group is no category", card("FN:X\r\nCATEGORIES:myContacts,Family,family\r\n"),
+      {"Google's own group is no category", card("FN:X\r\nCATEGORIES:myContacts,Family,starred,family\r\n"),
        "LAST X | WORDS Family"},
       {"this program's own properties",
        card("FN:X\r\nX-QUILLORY-SALUTATION:Dear Al:\r\nX-QUILLORY-UPDATED:2026-12-13\r\n"),

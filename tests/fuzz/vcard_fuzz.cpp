@@ -68,7 +68,12 @@ void check_written_back(ImportedName n, const q::DetectedFormat& format, q::Cate
                         const std::vector<q::CatRec>& table) {
   if (q::blank(n.rec.NAM_LAST)) return;  // the import skips it
   bool cut = false;
-  n.rec.NAM_CATS = codes.codes_for(n.categories, cut);
+  // Category codes the file kept (this program's own CSV) are kept; words become codes.
+  auto codes_of = [&](const ImportedName& name) {
+    return name.codes.empty() ? codes.codes_for(name.categories, cut)
+                              : codes.kept_codes(name.codes, name.categories);
+  };
+  n.rec.NAM_CATS = codes_of(n);
   std::string file;
   q::DetectedFormat again = format;
   if (format.format == q::ImportFormat::HeaderCsv) {
@@ -81,7 +86,7 @@ void check_written_back(ImportedName n, const q::DetectedFormat& format, q::Cate
   Read back = read(file, file.size(), again);
   if (back.names.size() != 1 || back.skipped != 0) abort();
   ImportedName& b = back.names[0];
-  b.rec.NAM_CATS = codes.codes_for(b.categories, cut);
+  b.rec.NAM_CATS = codes_of(b);
   if (!(b.rec == n.rec) || b.cut || b.replaced) abort();
 }
 

@@ -21,6 +21,7 @@
 #include "shell/cli.h"
 #include "support/harness.h"
 #include "support/pty.h"
+#include "store/sqlite_cats_store.h"
 #include "store/sqlite_names_store.h"
 
 namespace q {
@@ -53,7 +54,8 @@ bool has_open(pid_t pid, const fs::path& file) {
 // Runs the program with the arguments in `cwd`, standard input from /dev/null; what it wrote
 // on standard output and standard error, and how it ended. With `interrupt_in` set, Ctrl+C
 // is sent once the program has that file open.
-Ran run(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& interrupt_in = {}) {
+Ran run(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& interrupt_in = {},
+        const fs::path& input = "/dev/null") {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
   const pid_t pid = ::fork();
@@ -61,7 +63,7 @@ Ran run(const std::vector<std::string>& args, const fs::path& cwd, const fs::pat
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
-    ::dup2(::open("/dev/null", O_RDONLY), 0);
+    ::dup2(::open(input.c_str(), O_RDONLY), 0);
     if (::chdir(cwd.c_str()) != 0) ::_exit(127);
     std::vector<char*> argv{const_cast<char*>(QUILLORY_BIN)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -211,12 +213,38 @@ TEST(CommandLine, ImportReadsAFileBesideTheDataDirectory) {
   EXPECT_EQ(last, (std::vector<std::string>{"Able:A", "Baker:"}));
 }
 
+TEST(CommandLine, ImportingTheSameFileAgainAddsNothingAndSaysSo) {
+  TempDir dir;
+  test::make_data_files(dir.path());
+  write_file(dir.path() / "a.txt", ",,One\r\n,,Two\r\n");
+  EXPECT_EQ(run({"import", "a.txt"}, dir.path()).out, "imported 2 names from a.txt\n");
+  const Ran again = run({"import", "a.txt"}, dir.path());
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, "imported 0 names from a.txt; 2 already on file\n");
+  EXPECT_EQ(names_in(dir.path()).size(), 2u);
+}
+
+TEST(CommandLine, ADashIsStandardInputOrStandardOutput) {
+  TempDir dir;
+  test::make_data_files(dir.path());
+  write_file(dir.path() / "in.txt", ",,One\r\n,,Two\r\n");
+  const Ran in = run({"import", "-"}, dir.path(), {}, dir.path() / "in.txt");
+  EXPECT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(in.out, "imported 2 names from standard input\n");
+  const Ran out = run({"export", "-"}, dir.path());
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out, "\"\",\"\",\"One\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n"
+                     "\"\",\"\",\"Two\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n");
+  EXPECT_EQ(out.err, "exported 2 names to standard output\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "-"));
+}
+
 TEST(CommandLine, CtrlCStopsAnImportAndSaysSo) {
   TempDir dir;
   test::make_data_files(dir.path());
   // A terabyte without a line end, taking no room on the disk: the import never ends alone.
   const fs::path endless = dir.path() / "endless.txt";
-  write_file(endless, "");
+  write_file(endless, std::string(65536, 'x'));
   fs::resize_file(endless, uintmax_t(1) << 40);
   const Ran r = run({"import", "endless.txt"}, dir.path(), endless);
   EXPECT_EQ(r.status, 130);
@@ -233,7 +261,8 @@ TEST(CommandLine, AFailedImportSaysWhyOnStandardError) {
   const Case cases[] = {
       {"missing", "", "quillory: IMPORT.FIL not found\n"},
       {"empty", "\x1a", "quillory: IMPORT.FIL is empty\n"},
-      {"UTF-16", std::string("\xFF\xFE,\0", 4), "quillory: IMPORT.FIL is UTF-16\n"},
+      {"binary", std::string(64, '\x01'), "quillory: IMPORT.FIL is not text\n"},
+      {"UTF-16", std::string("\xFF\xFE,\0", 4), "quillory: IMPORT.FIL is UTF-16; convert it to UTF-8 first: iconv -f UTF-16 -t UTF-8 IMPORT.FIL > new-file\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -243,6 +272,18 @@ TEST(CommandLine, AFailedImportSaysWhyOnStandardError) {
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.err, c.err) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
+  }
+  TempDir cwd;
+  write_file(cwd.path() / "file", "");
+  for (const char* dir : {"no/such/dir", "file"}) {
+    for (const char* job : {"import", "export"}) {
+      const Ran mistyped = run({"-d", dir, job, "x.vcf"}, cwd.path());
+      EXPECT_EQ(mistyped.status, 1) << dir;
+      EXPECT_EQ(mistyped.err, "quillory: " + (std::string(dir) == "file"
+                                                  ? (cwd.path() / dir).string() + " is not a directory\n"
+                                                  : "data directory " + (cwd.path() / dir).string() + " not found\n"))
+          << job;
+    }
   }
   TempDir nowhere;
   const Ran r = run({"import", "x.vcf"}, nowhere.path());  // no data files here
@@ -315,17 +356,31 @@ TEST(CommandLine, TheDataFilesAreNeitherExportedOverNorImported) {
   EXPECT_EQ(names_in(dir.path()).size(), 2u);
 }
 
+// The program's own CSV comes back whole: titles, and the category codes themselves, also one
+// without a category; the categories the new directory lacks come with their descriptions.
 TEST(CommandLine, ACsvExportImportsIntoAnotherDirectoryAsTheSameNames) {
   TempDir from, to;
   test::make_data_files(from.path());
   test::make_data_files(to.path());
-  add_names(from.path(), two_names());
+  {
+    SqliteCatsStore cats;
+    ASSERT_TRUE(cats.open(from.path() / "CATS.DAT")) << cats.error();
+    ASSERT_TRUE(cats.rewrite({test::category('F', "Family"), test::category('W', "Work")}));
+  }
+  std::vector<NameRec> names = two_names();
+  names[0].NAM_TITLE = pad("Dr.", 12);
+  names[0].NAM_CATS = pad("WXF", 8);  // X has no category
+  names[1].NAM_TITLE = pad("Miss", 12);
+  add_names(from.path(), names);
   ASSERT_EQ(run({"export", "names.csv"}, from.path()).status, 0);
   const Ran r = run({"-d", to.path().string(), "import", "names.csv"}, from.path());
-  EXPECT_EQ(r.out, "imported 2 names from names.csv\n") << r.err;
-  std::vector<NameRec> want = two_names();
-  want[0].NAM_CATS = pad("", 8);  // a code without a category is no word to carry
-  EXPECT_EQ(described(names_in(to.path())), described(want));
+  EXPECT_EQ(r.out, "imported 2 names from names.csv; 2 categories added\n") << r.err;
+  EXPECT_EQ(described(names_in(to.path())), described(names));
+  SqliteCatsStore cats;
+  ASSERT_TRUE(cats.open(to.path() / "CATS.DAT")) << cats.error();
+  std::vector<CatRec> table;
+  ASSERT_TRUE(cats.load(table));
+  EXPECT_EQ(table, (std::vector<CatRec>{test::category('F', "Family"), test::category('W', "Work")}));
 }
 
 TEST(CommandLine, RefusedWhileTheProgramRunsOnTheDirectory) {
@@ -381,13 +436,13 @@ TEST(CommandLine, DuplicatesWritesThePairsBestFirstAsATable) {
   const std::string head =
       "\"Title\",\"First Name\",\"Last Name\",\"Address Line 1\",\"Address Line 2\","
       "\"Address Line 3\",\"City\",\"State\",\"ZIP\",\"Home Phone\",\"Work Phone\",\"Ext\","
-      "\"Salutation\",\"Categories\",\"Last Update\",\"Notes\"";
+      "\"Salutation\",\"Categories\",\"Last Update\",\"Notes\",\"Category Codes\"";
   EXPECT_EQ(test::read_file(dir.path() / "pairs.csv"),
             "\"Score\"," + head + "," + head + "\r\n"
             "\"99\",\"\",\"Jack\",\"JOHNSON\",\"412 VINE ST.\",\"\",\"\",\"Laramie\",\"WY\","
-            "\"82061-0248\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
+            "\"82061-0248\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
             "\"\",\"John\",\"Johnson\",\"412 Vine Street\",\"\",\"\",\"Laramie\",\"WY\",\"82061\","
-            "\"(307) 555-0142\",\"\",\"\",\"\",\"Friends\",\"2020-05-01\",\"\"\r\n");
+            "\"(307) 555-0142\",\"\",\"\",\"\",\"Friends\",\"2020-05-01\",\"\",\"A\"\r\n");
 }
 
 }  // namespace
