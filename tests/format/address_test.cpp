@@ -3,30 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "data/text.h"
+#include "format/addressed.h"
 #include "support/harness.h"
 
 namespace q {
 namespace {
 
-
-struct Addr {
-  const char *title = "", *first = "", *last = "", *a1 = "", *a2 = "", *a3 = "", *city = "",
-             *st = "", *zip = "";
-};
-
-NameRec record(const Addr& a) {
-  NameRec n;
-  n.NAM_TITLE = pad(a.title, 12);
-  n.NAM_FRST = pad(a.first, 20);
-  n.NAM_LAST = pad(a.last, 33);
-  n.NAM_ADDR1 = pad(a.a1, 33);
-  n.NAM_ADDR2 = pad(a.a2, 33);
-  n.NAM_ADDR3 = pad(a.a3, 33);
-  n.NAM_CITY = pad(a.city, 18);
-  n.NAM_ST = pad(a.st, 2);
-  n.NAM_ZIP = pad(a.zip, 10);
-  return n;
-}
+using test::Addr;
+using test::record;
 
 TEST(AddressBlock, LinesSqueezedAndShortBlocksMovedDown) {
   struct Case {
