@@ -1,7 +1,7 @@
 // Fuzz target for the import's line reader and field splitter: any bytes, handed over in
 // chunks of any size, read to the same lines; no line holds a byte the reader consumes, nor
-// more than 1,152 characters; and a name filled from a line's fields exports and imports back
-// to itself, with its quotes turned into blanks.
+// more than the reader keeps of a line; and a name filled from a line's fields exports and
+// imports back to itself, with its quotes turned into blanks.
 // fuzz-sources: src/exchange/exchange.cpp
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,7 @@ std::vector<std::string> read_lines(std::string_view bytes, size_t chunk) {
 }
 
 void check_line(const std::string& line) {
-  if (line.size() > q::ImportLineReader::kMaxLine) abort();
+  if (line.size() > q::ImportLineReader::kMaxKept) abort();
   if (line.find_first_of(std::string_view("\t\n\r\x1a", 4)) != std::string::npos) abort();
 }
 
