@@ -20,17 +20,8 @@ using test::Rig;
 
 NameRec person(const char* first, const char* last, const char* addr, const char* zip,
                const char* phone, const char* cats = "", const char* notes = "") {
-  NameRec r;
-  r.NAM_FRST = first;
-  r.NAM_LAST = last;
-  r.NAM_ADDR1 = addr;
-  r.NAM_CITY = "Laramie";
-  r.NAM_ST = "WY";
-  r.NAM_ZIP = zip;
-  r.NAM_HMPH = phone;
-  r.NAM_CATS = cats;
+  NameRec r = test::laramie(first, last, addr, zip, phone, cats, day_number(2020, 5, 1));
   r.NAM_CMTS = notes;
-  r.NAM_UPDT = day_number(2020, 5, 1);
   r.normalise();
   return r;
 }

@@ -413,18 +413,7 @@ TEST(CommandLine, DuplicatesWritesThePairsBestFirstAsATable) {
     ASSERT_TRUE(names.open(dir.path() / "NAMES.DAT"));
     auto add = [&](const char* first, const char* last, const char* addr, const char* zip,
                    const char* phone, const char* cats_, int32_t updated) {
-      NameRec r;
-      r.NAM_FRST = first;
-      r.NAM_LAST = last;
-      r.NAM_ADDR1 = addr;
-      r.NAM_CITY = "Laramie";
-      r.NAM_ST = "WY";
-      r.NAM_ZIP = zip;
-      r.NAM_HMPH = phone;
-      r.NAM_CATS = cats_;
-      r.NAM_UPDT = updated;
-      r.normalise();
-      ASSERT_TRUE(names.add(r));
+      ASSERT_TRUE(names.add(test::laramie(first, last, addr, zip, phone, cats_, updated)));
     };
     add("John", "Johnson", "412 Vine Street", "82061", "(307) 555-0142", "A", day_number(2020, 5, 1));
     add("Jack", "JOHNSON", "412 VINE ST.", "82061-0248", "", "", 0);

@@ -126,6 +126,23 @@ NameRec name(std::string_view last, std::string_view first) {
   return r;
 }
 
+NameRec laramie(std::string_view first, std::string_view last, std::string_view addr,
+                std::string_view zip, std::string_view phone, std::string_view cats,
+                int32_t updated) {
+  NameRec r;
+  r.NAM_FRST = first;
+  r.NAM_LAST = last;
+  r.NAM_ADDR1 = addr;
+  r.NAM_CITY = "Laramie";
+  r.NAM_ST = "WY";
+  r.NAM_ZIP = zip;
+  r.NAM_HMPH = phone;
+  r.NAM_CATS = cats;
+  r.NAM_UPDT = updated;
+  r.normalise();
+  return r;
+}
+
 std::string numbered(const char* prefix, int i) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%s%05d", prefix, i);

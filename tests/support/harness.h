@@ -107,6 +107,12 @@ std::string read_file(const std::filesystem::path& p);
 // A name with the given last and first name (others blank).
 NameRec name(std::string_view last, std::string_view first = "");
 
+// A name at an address in Laramie, WY, with a home phone, category codes and update date:
+// the households the duplicate finder's tests compare.
+NameRec laramie(std::string_view first, std::string_view last, std::string_view addr,
+                std::string_view zip, std::string_view phone, std::string_view cats,
+                int32_t updated);
+
 // The prefix and the number in five digits ("NAME00042"): names that sort in number order.
 std::string numbered(const char* prefix, int i);
 
