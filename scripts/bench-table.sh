@@ -96,5 +96,13 @@ for job, partner, goal in partners:
     a, b = rows.get(job, {}).get("1000000"), rows.get(partner, {}).get("1000000")
     ratio = f"{a / b:.2f}" if a and b else "-"
     print(f"| {job} | {partner} | {ratio} ({goal}) |")
+# The cases with a goal of their own rather than a partner.
+limits = [("BM_StockPickerOpens", 100.0)]
+print()
+print("| job | median | goal |")
+print("|---|---|---|")
+for job, most in limits:
+    t = rows.get(job, {}).get("1000000")
+    print(f"| {job} | {fmt(t)} | under {fmt(most)} |")
 PY
 rm -f "$out"

@@ -314,15 +314,19 @@ std::string stock_line(const LabelTemplate& t) {
   return text;
 }
 
-bool stock_matches(const LabelTemplate& t, const std::vector<std::string>& words) {
-  const std::string line = lower(stock_line(t));
-  auto starts_word = [&](size_t at) { return at == 0 || std::string_view(" -(),/_").find(line[at - 1]) != std::string_view::npos; };
+bool words_begin_words(std::string_view line, const std::vector<std::string>& words) {
+  const std::string text = lower(line);
+  auto starts_word = [&](size_t at) { return at == 0 || std::string_view(" -(),/_").find(text[at - 1]) != std::string_view::npos; };
   return std::all_of(words.begin(), words.end(), [&](const std::string& w) {
     const std::string word = lower(w);
-    for (size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1))
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
       if (starts_word(at)) return true;
     return false;
   });
+}
+
+bool stock_matches(const LabelTemplate& t, const std::vector<std::string>& words) {
+  return words_begin_words(stock_line(t), words);
 }
 
 std::vector<const LabelTemplate*> matching_stocks(const TemplateDatabase& db,
@@ -364,6 +368,23 @@ std::optional<PaperEntry> paper_by_name(const TemplateDatabase& db, std::string_
       h >= 50 && w <= 1000 && h <= 1000)
     return PaperEntry{"Other", std::string(name), from_mm(w), from_mm(h)};
   return std::nullopt;
+}
+
+std::vector<const PaperEntry*> envelope_papers(const TemplateDatabase& db) {
+  std::vector<const PaperEntry*> found;
+  for (const PaperEntry& p : db.papers) {
+    const std::string id = lower(p.id);
+    const bool iso_c = id.size() > 1 && id[0] == 'c' && id.find_first_not_of("0123456789", 1) == std::string::npos;
+    if (id == "dl" || iso_c || lower(p.name).ends_with("envelope")) found.push_back(&p);
+  }
+  return found;
+}
+
+std::string paper_line(const PaperEntry& p) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%-20s %s x %s mm", p.name.c_str(), mm_text(std::min(p.width, p.height)).c_str(),
+                mm_text(std::max(p.width, p.height)).c_str());
+  return text;
 }
 
 std::vector<Box> label_boxes(const LabelTemplate& t) {

@@ -78,8 +78,10 @@ std::optional<int> parse_length(std::string_view text);
 // A stock's line in a list: brand and part, paper, label size in mm, across x down, and the
 // description, in columns.
 std::string stock_line(const LabelTemplate& t);
-// Whether every word begins a word of the stock's line, in any case ("21" finds a sheet of
-// 21, not part 421).
+// Whether every word begins a word of `line`, in any case ("21" finds a sheet of 21, not
+// part 421).
+bool words_begin_words(std::string_view line, const std::vector<std::string>& words);
+// Whether every word begins a word of the stock's line.
 bool stock_matches(const LabelTemplate& t, const std::vector<std::string>& words);
 std::vector<const LabelTemplate*> matching_stocks(const TemplateDatabase& db,
                                                   const std::vector<std::string>& words);
@@ -89,6 +91,12 @@ const LabelTemplate* stock_named(const TemplateDatabase& db, std::string_view na
 // A paper by its id or name in any case ("dl", "C5", "#10", "Monarch", "US-Letter"), or
 // width x height in millimetres ("110x220").
 std::optional<PaperEntry> paper_by_name(const TemplateDatabase& db, std::string_view name);
+
+// The database's envelopes: DL, the ISO C sizes and the papers it names "... Envelope", in
+// its order.
+std::vector<const PaperEntry*> envelope_papers(const TemplateDatabase& db);
+// An envelope's line in a list: its name and its size in mm, the long side second.
+std::string paper_line(const PaperEntry& p);
 
 // The labels' boxes on one sheet, across then down: top to bottom, left to right in a row.
 std::vector<Box> label_boxes(const LabelTemplate& t);

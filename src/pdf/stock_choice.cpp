@@ -32,6 +32,7 @@ StockChoice read_stock_choice(const fs::path& data_dir) {
   while (std::getline(in, line)) {
     if (auto v = after(line, "labels"); !v.empty()) c.labels = v;
     if (auto v = after(line, "envelopes"); !v.empty()) c.envelopes = v;
+    if (auto v = after(line, "custom"); !v.empty()) c.custom = v;
   }
   return c;
 }
@@ -40,6 +41,7 @@ bool write_stock_choice(const fs::path& data_dir, const StockChoice& choice, std
   std::string text;
   if (!choice.labels.empty()) text += "labels " + choice.labels + "\n";
   if (!choice.envelopes.empty()) text += "envelopes " + choice.envelopes + "\n";
+  if (!choice.custom.empty()) text += "custom " + choice.custom + "\n";
   const fs::path file = data_dir / kStockFile;
   const fs::path temporary = data_dir / (std::string(kStockFile) + ".new");
   Fd fd = create_file(temporary, Existing::Replace);

@@ -2,8 +2,10 @@
 // directory, STOCK.DAT, beside PDF.DAT, so that SETUP.DAT keeps its layout. A line each:
 //   labels Avery L7160
 //   envelopes DL
-// the label product that label format 8 prints on, and the envelope that envelopes print on
-// (none: the envelope of the classic layout).
+//   custom Avery L7163
+// the label product that label format 8 prints on, the envelope that envelopes print on
+// (none: the envelope of the classic layout) and the label product that custom labels print
+// on (none: one custom label a page).
 #pragma once
 #include <filesystem>
 #include <string>
@@ -17,6 +19,7 @@ inline constexpr int kSheetFormat = 8;
 struct StockChoice {
   std::string labels;     // "Brand Part", or empty
   std::string envelopes;  // a paper's name or "width x height", or empty
+  std::string custom;     // "Brand Part", or empty
 };
 
 // What is on file; no file, or a line that is no choice, chooses nothing.

@@ -8,6 +8,7 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "format/compose.h"
+#include "pdf/stock_choice.h"
 #include "printing/layout.h"
 #include "printing/print_job.h"
 #include "printing/stock_labels.h"
@@ -127,6 +128,12 @@ void ENVELOPE(Session& s, PrtMode mode) {
   const bool custom_labels = mode == PrtMode::CustomLabels;
   if (!custom_labels && pdf_printer(s.set))
     if (const auto paper = chosen_envelope(s)) return stock_envelopes(s, mode, *paper);
+  if (custom_labels && pdf_printer(s.set))
+    if (const std::string name = read_stock_choice(s.data_dir).custom; !name.empty()) {
+      // A stock named but no longer in the database prints nothing: the status says why.
+      if (const LabelTemplate* t = stock_on_file(s, name)) labels_on_stock(s, *t, mode);
+      return;
+    }
   const Placement p = placement(s.set, custom_labels);
   PrintJob job(s, Framing::Label, kControlWidth, piece_stock(s.set, p, custom_labels));
   if (!custom_labels)

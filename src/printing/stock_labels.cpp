@@ -192,15 +192,22 @@ void print_outline_sheet(Session& s, const LabelTemplate& t, const Nudge& nudge)
   job.close();
 }
 
-const LabelTemplate* chosen_label_stock(Session& s) {
-  const StockChoice c = read_stock_choice(s.data_dir);
+const LabelTemplate* stock_on_file(Session& s, const std::string& name) {
   std::string error;
-  const LabelTemplate* t = c.labels.empty() ? nullptr : stock_named(template_database(), c.labels, error);
+  const LabelTemplate* t = stock_named(template_database(), name, error);
   if (!t) {
-    set_status(s, c.labels.empty() ? "No label stock chosen" : "Stock " + c.labels + " not found");
+    set_status(s, "Stock " + name + " not found");
     s.scr.beep();
   }
   return t;
+}
+
+const LabelTemplate* chosen_label_stock(Session& s) {
+  const StockChoice c = read_stock_choice(s.data_dir);
+  if (!c.labels.empty()) return stock_on_file(s, c.labels);
+  set_status(s, "No label stock chosen");
+  s.scr.beep();
+  return nullptr;
 }
 
 std::optional<PaperEntry> chosen_envelope(const Session& s) {
@@ -210,17 +217,19 @@ std::optional<PaperEntry> chosen_envelope(const Session& s) {
 }
 
 void SHEET_LBLS(Session& s, PrtMode mode) {
-  const LabelTemplate* t = chosen_label_stock(s);
-  if (!t) return;
+  if (const LabelTemplate* t = chosen_label_stock(s)) labels_on_stock(s, *t, mode);
+}
+
+void labels_on_stock(Session& s, const LabelTemplate& t, PrtMode mode) {
   int start = 1, copies = 0;
   const bool single = mode == PrtMode::OneName;
-  if (!ask_start(s, t->labels_per_sheet(), single, start, copies)) return;
+  if (!ask_start(s, t.labels_per_sheet(), single, start, copies)) return;
   if (single) {
-    print_sheet_labels(s, *t, start, [&] { return copies-- > 0; });
+    print_sheet_labels(s, t, start, [&] { return copies-- > 0; });
     return;
   }
   Selection names(s, label_order(s.set));
-  print_sheet_labels(s, *t, start, [&] { return names.next(); });
+  print_sheet_labels(s, t, start, [&] { return names.next(); });
 }
 
 }  // namespace q

@@ -30,14 +30,19 @@ StockRun print_stock_envelopes(Session& s, const PaperEntry& paper, const std::f
 // The outline sheet of the stock, drawn with the nudge.
 void print_outline_sheet(Session& s, const LabelTemplate& t, const Nudge& nudge);
 
-// The label stock chosen in setup; nothing, with the status line saying so, when none is
-// chosen or the database no longer has it.
+// The label stock chosen in setup for format 8; nothing, with the status line saying so, when
+// none is chosen or the database no longer has it.
 const LabelTemplate* chosen_label_stock(Session& s);
+// The stock of that name; nothing, with the status line saying so, when the database no
+// longer has it.
+const LabelTemplate* stock_on_file(Session& s, const std::string& name);
 // The envelope chosen in setup, when there is one.
 std::optional<PaperEntry> chosen_envelope(const Session& s);
 
 // The labels job of label format 8 from the print menu or the browse: asks "Start at
 // label:" (and the copies, for the name in the buffer), then prints.
 void SHEET_LBLS(Session& s, PrtMode mode);
+// The same on stock `t`: format 8's, or the stock chosen for custom labels.
+void labels_on_stock(Session& s, const LabelTemplate& t, PrtMode mode);
 
 }  // namespace q

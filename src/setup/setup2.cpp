@@ -3,9 +3,11 @@
 
 #include "data/session.h"
 #include "data/text.h"
+#include "pdf/stock_choice.h"
 #include "platform/screen.h"
 #include "store/setup_file.h"
 #include "setup/setup.h"
+#include "setup/stock_picker.h"
 #include "ui/confirm.h"
 #include "ui/form.h"
 
@@ -49,6 +51,16 @@ void draw_prompts(Window& w) {
   w.put(22, 58, "Notes (Y/N):");
 }
 
+// With the PDF printer, line 4 (free between the envelopes' two lines) shows the stocks that
+// envelopes and custom labels print on, and the keys that choose them.
+void draw_stocks(Window& w, const StockChoice& c) {
+  const uint8_t key_attr = attr(kYellow, kBlue);
+  w.put(4, 4, "F2", key_attr);
+  w.put(4, 7, "Envelope: " + pad(c.envelopes.empty() ? "(Lines high)" : c.envelopes, 20));
+  w.put(4, 40, "F3", key_attr);
+  w.put(4, 43, "Custom labels: " + pad(c.custom.empty() ? "(one a page)" : c.custom, 20));
+}
+
 auto between(long lo, long hi) {
   return [lo, hi](long v) { return v >= lo && v <= hi; };
 }
@@ -62,6 +74,10 @@ void SETUP_2(Session& s) {
   Window w(s.scr, 1, 1, kScreenRows, kScreenCols, attr(kLightCyan, kBlue), Border::Double, "Setup 2", 5);
   draw_prompts(w);
   draw_frame(w);
+  const bool pdf = s.set.SET_PRTYPE == 5;
+  StockChoice stock = read_stock_choice(s.data_dir);  // the PDF printer's, stored with the setup
+  bool stock_edited = false;
+  if (pdf) draw_stocks(w, stock);
 
   SetupRec& set = s.set;
   std::array<std::string, 5> lines = set.SET_RTLINE;  // stored only when the screen completes
@@ -124,10 +140,26 @@ void SETUP_2(Session& s) {
     }
   };
   f.before_wait = [&] { w.put(2, 35, pad(s.MEM_MESSAGE, 30)); };
+  // On the fields of envelopes and custom labels, F2 chooses the envelope and F3 the custom
+  // labels' stock, for the PDF printer.
+  f.hotkey = [&](int n, Key k) -> Hot {
+    const bool envelope_field = Stop(n) >= Stop::Indent && Stop(n) <= Stop::ReturnLine5;
+    if (!pdf || !envelope_field || (k.code != K::F2 && k.code != K::F3)) return Hot::Ignored;
+    std::string& chosen = k.code == K::F2 ? stock.envelopes : stock.custom;
+    const auto picked = k.code == K::F2 ? PICK_ENVELOPE(s, chosen) : PICK_CUSTOM_STOCK(s, chosen);
+    if (picked) {
+      chosen = *picked;
+      stock_edited = true;
+      draw_stocks(w, stock);
+    }
+    return Hot::Handled;
+  };
   f.rule = [&](int n, Key k) -> Step {
     if (Stop(n) == Stop::Write) {
       set.SET_RTLINE = lines;
       write_setup(s);
+      std::string error;
+      if (stock_edited && !write_stock_choice(s.data_dir, stock, error)) fatal_error(s, error);
       return leave();
     }
     if (Stop(n) == Stop::First) return {};

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "data/session.h"
@@ -31,13 +33,31 @@ std::vector<std::string> words_of(const std::string& typed) {
   return words;
 }
 
+// A line of a picker: the name Enter takes and the line the list shows.
+struct Choice {
+  std::string name, line;
+};
+
+// What a picker lists: its title, help topic and heading, the choices the typed text leaves,
+// and whether F2 makes a label stock by its size.
+struct PickerList {
+  const char* title;
+  const char* help;
+  const char* heading;
+  std::function<std::vector<Choice>(const std::string& typed)> matching;
+  bool make;
+};
+
+// A list of choices, narrowed as words are typed: Enter takes the one under the bar, Esc
+// leaves the choice as it was.
 class Picker {
  public:
-  Picker(Session& s, const std::string& current)
-      : s_(s), w_(s.scr, 2, 1, kRows, kCols, kColour, Border::Double, "Label Stock", 4) {
+  Picker(Session& s, PickerList list, const std::string& current)
+      : s_(s), list_(std::move(list)), w_(s.scr, 2, 1, kRows, kCols, kColour, Border::Double, list_.title, 4) {
     narrow();
+    total_ = shown_.size();
     for (size_t i = 0; i < shown_.size(); ++i)
-      if (shown_[i]->name() == current) cur_ = int(i);
+      if (shown_[i].name == current) cur_ = int(i);
     first_ = std::max(0, cur_ - kListRows / 2);
     draw_frame();
   }
@@ -45,10 +65,10 @@ class Picker {
   std::optional<std::string> run() {
     for (;;) {
       draw();
-      const Key k = read_key(s_, "SET_STOCK");
-      if (k.code == K::Enter && !shown_.empty()) return shown_[size_t(cur_)]->name();
+      const Key k = read_key(s_, list_.help);
+      if (k.code == K::Enter && !shown_.empty()) return shown_[size_t(cur_)].name;
       if (k.code == K::Esc || k.code == K::ShiftEsc) return std::nullopt;
-      if (k.code == K::F2) {
+      if (k.code == K::F2 && list_.make) {
         if (auto made = NEW_STOCK(s_)) return made;
         continue;
       }
@@ -58,7 +78,7 @@ class Picker {
 
  private:
   void narrow() {
-    shown_ = matching_stocks(template_database(), words_of(typed_));
+    shown_ = list_.matching(typed_);
     cur_ = first_ = 0;
   }
 
@@ -87,15 +107,18 @@ class Picker {
 
   void draw_frame() {
     w_.put(2, 3, "Find:");
-    w_.put(4, 3, pad("Stock                Paper     Label            Layout       Description", kLineWidth),
-           attr(kLightCyan, kBlue));
+    w_.put(4, 3, pad(list_.heading, kLineWidth), attr(kLightCyan, kBlue));
     w_.hline(kRows - 3);
     w_.put(kRows - 2, 3, "Enter", kKeyColour);
     w_.put(kRows - 2, 9, "Take");
     w_.put(kRows - 2, 16, "Esc", kKeyColour);
     w_.put(kRows - 2, 20, "Cancel");
-    w_.put(kRows - 2, 29, "F2", kKeyColour);
-    w_.put(kRows - 2, 32, "New stock by its size");
+    if (list_.make) {
+      w_.put(kRows - 2, 29, "F2", kKeyColour);
+      w_.put(kRows - 2, 32, "New stock by its size");
+    } else {
+      w_.put(kRows - 2, 29, "or type width x height in mm");
+    }
     const auto& skipped = template_database().skipped;
     if (!skipped.empty()) {
       std::string line = skipped.front();
@@ -109,11 +132,10 @@ class Picker {
     if (cur_ >= first_ + kListRows) first_ = cur_ - kListRows + 1;
     for (int r = 0; r < kListRows; ++r) {
       const size_t i = size_t(first_ + r);
-      const std::string line = i < shown_.size() ? stock_line(*shown_[i]) : "";
+      const std::string line = i < shown_.size() ? shown_[i].line : "";
       w_.put(kListTop + r, 3, pad(line, kLineWidth), int(i) == cur_ ? kBarColour : kColour);
     }
-    const std::string count = std::to_string(shown_.size()) + " of " +
-                              std::to_string(template_database().stocks.size());
+    const std::string count = std::to_string(shown_.size()) + " of " + std::to_string(total_);
     w_.put(kRows - 2, 58, right(count, 19));
     w_.put(2, 9, pad(typed_, 41), attr(kBlack, kLightGray));
     w_.cursor(2, 9 + int(typed_.size()));
@@ -121,11 +143,35 @@ class Picker {
   }
 
   Session& s_;
+  PickerList list_;
   Window w_;
   std::string typed_;
-  std::vector<const LabelTemplate*> shown_;
+  std::vector<Choice> shown_;
+  size_t total_ = 0;
   int cur_ = 0, first_ = 0;
 };
+
+std::optional<std::string> pick(Session& s, PickerList list, const std::string& current) {
+  Picker picker(s, std::move(list), current);
+  auto taken = picker.run();
+  s.scr.show_cursor(false);
+  return taken;
+}
+
+// The label stocks the typed words leave, after the line that takes none when `none` names
+// what printing without a stock does.
+PickerList label_stocks(const char* none) {
+  return {"Label Stock", "SET_STOCK",
+          "Stock                Paper     Label            Layout       Description",
+          [none](const std::string& typed) {
+            std::vector<Choice> choices;
+            if (none && blank(typed)) choices.push_back({"", none});
+            for (const LabelTemplate* t : matching_stocks(template_database(), words_of(typed)))
+              choices.push_back({t->name(), stock_line(*t)});
+            return choices;
+          },
+          true};
+}
 
 // Millimetres typed into a field: a number of 0 or more, blanks around it allowed.
 std::optional<int> typed_length(const std::string& text) {
@@ -143,10 +189,27 @@ bool number_character(uint8_t c) { return (c >= '0' && c <= '9') || c == '.' || 
 }  // namespace
 
 std::optional<std::string> PICK_STOCK(Session& s, const std::string& current) {
-  Picker picker(s, current);
-  auto taken = picker.run();
-  s.scr.show_cursor(false);
-  return taken;
+  return pick(s, label_stocks(nullptr), current);
+}
+
+std::optional<std::string> PICK_CUSTOM_STOCK(Session& s, const std::string& current) {
+  return pick(s, label_stocks("None: one custom label a page, as high as Lines high"), current);
+}
+
+std::optional<std::string> PICK_ENVELOPE(Session& s, const std::string& current) {
+  auto matching = [](const std::string& typed) {
+    std::vector<Choice> choices;
+    if (blank(typed)) choices.push_back({"", "None: the envelope of Indent Address and Lines high"});
+    const TemplateDatabase& db = template_database();
+    // A size typed as width x height is an envelope of its own, above the named ones.
+    const std::string size = clip(typed.substr(std::min(typed.size(), typed.find_first_not_of(' '))));
+    if (const auto own = paper_by_name(db, size); own && own->id == "Other")
+      choices.push_back({size, paper_line(*own)});
+    for (const PaperEntry* p : envelope_papers(db))
+      if (words_begin_words(paper_line(*p), words_of(typed))) choices.push_back({p->name, paper_line(*p)});
+    return choices;
+  };
+  return pick(s, {"Envelope", "SET_ENVELOPE", "Envelope             Size", matching, false}, current);
 }
 
 std::optional<std::string> NEW_STOCK(Session& s) {

@@ -83,6 +83,10 @@ TEST(LabelTemplates, EnvelopesByNameOrSize) {
   EXPECT_EQ(paper_by_name(db, "162x229")->height, from_mm(229));
   EXPECT_FALSE(paper_by_name(db, "C99"));
   EXPECT_FALSE(paper_by_name(db, "10x10"));  // too small to address
+  std::vector<std::string> envelopes;
+  for (const PaperEntry* p : envelope_papers(db)) envelopes.push_back(paper_line(*p));
+  EXPECT_EQ(envelopes, (std::vector<std::string>{"#10 Envelope         104.8 x 241.3 mm",
+                                                 "DL                   110 x 220 mm"}));
 }
 
 // The labels of a sheet, across then down: the fourth label of a 3-across sheet starts row 2.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <regex>
@@ -16,6 +17,7 @@
 #include "data/text.h"
 #include "pdf/label_sheet.h"
 #include "pdf/stock.h"
+#include "printing/envelope.h"
 #include "printing/fixtures.h"
 #include "printing/print_job.h"
 #include "store/selection.h"
@@ -240,6 +242,39 @@ TEST_F(StockLabels, EnvelopesPutTheAddressInTheAddressingZone) {
   }
   EXPECT_EQ(returns, 2 * 4);
   EXPECT_EQ(addresses, 9 + 12);
+}
+
+// Custom labels on the stock chosen for them (Setup 2's F3): asked where to start, laid out
+// as format 8 lays out its labels. A stock no longer in the database prints nothing and says so.
+TEST_F(StockLabels, CustomLabelsPrintOnTheStockChosenForThem) {
+  std::ofstream(r.dir.path() / "STOCK.DAT") << "custom Avery L7163\n";
+  std::string error;
+  const LabelTemplate* t = stock_named(template_database(), "Avery L7163", error);
+  ASSERT_TRUE(t) << error;
+  r.add_name(test::adams());
+  r.add_name(test::acme());
+  r.kb.check([&] { EXPECT_NE(r.dump().find("Start at label:"), std::string::npos) << r.dump(); })
+      .type("3")
+      .press(K::Enter);
+  ENVELOPE(*r.s, PrtMode::CustomLabels);
+  EXPECT_TRUE(r.kb.finished());
+  EXPECT_EQ(r.s->MEM_STATUS, pad("Printed to LABELS.PDF, 1 page", 30));
+  EXPECT_NE(tool("pdfinfo", pdf()).find("595.28 x 841.89 pts (A4)"), std::string::npos);
+  const std::vector<Box> boxes = label_boxes(*t);
+  int in_third = 0, in_fourth = 0;
+  for (const Word& w : words_of(pdf())) {
+    in_third += inside(w, boxes[2]);
+    in_fourth += inside(w, boxes[3]);
+  }
+  EXPECT_EQ(in_third + in_fourth, int(words_of(pdf()).size()));
+  EXPECT_GT(in_third, 0);
+  EXPECT_GT(in_fourth, 0);
+
+  fs::remove(pdf());
+  std::ofstream(r.dir.path() / "STOCK.DAT") << "custom Nobody 1\n";
+  ENVELOPE(*r.s, PrtMode::CustomLabels);
+  EXPECT_EQ(r.s->MEM_STATUS, pad("Stock Nobody 1 not found", 30));
+  EXPECT_FALSE(fs::exists(pdf()));
 }
 
 }  // namespace
