@@ -103,7 +103,15 @@ bool writable(const std::string& file, std::ostream& err) {
   return false;
 }
 
+// Labels and envelopes of no names make no PDF, as the print menu's jobs make none.
+bool refused_without_names(Session& s, std::ostream& err) {
+  if (!no_names_for_pdf(s)) return false;
+  err << "quillory: " << clip(s.MEM_STATUS) << "\n";
+  return true;
+}
+
 int print_labels(Session& s, const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  if (refused_without_names(s, err)) return kExitFailed;
   const TemplateDatabase& db = template_database();
   std::string error;
   const LabelTemplate* t = nullptr;
@@ -140,6 +148,7 @@ int print_labels(Session& s, const CommandLine& cl, std::ostream& out, std::ostr
 }
 
 int print_envelopes(Session& s, const CommandLine& cl, std::ostream& out, std::ostream& err) {
+  if (refused_without_names(s, err)) return kExitFailed;
   std::optional<PaperEntry> paper;
   if (!cl.stock.empty() && !(paper = paper_by_name(template_database(), cl.stock))) {
     err << "quillory: no envelope " << cl.stock << "\n";
