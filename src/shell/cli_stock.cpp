@@ -103,15 +103,15 @@ bool writable(const std::string& file, std::ostream& err) {
   return false;
 }
 
-// Labels and envelopes of no names make no PDF, as the print menu's jobs make none.
-bool refused_without_names(Session& s, std::ostream& err) {
-  if (!no_names_for_pdf(s)) return false;
+// Labels and envelopes of no names make no PDF, as the print menu's jobs make none; else
+// the file must be writable.
+bool ready_for_names(Session& s, const std::string& file, std::ostream& err) {
+  if (!no_names_for_pdf(s)) return writable(file, err);
   err << "quillory: " << clip(s.MEM_STATUS) << "\n";
-  return true;
+  return false;
 }
 
 int print_labels(Session& s, const CommandLine& cl, std::ostream& out, std::ostream& err) {
-  if (refused_without_names(s, err)) return kExitFailed;
   const TemplateDatabase& db = template_database();
   std::string error;
   const LabelTemplate* t = nullptr;
@@ -131,7 +131,7 @@ int print_labels(Session& s, const CommandLine& cl, std::ostream& out, std::ostr
       err << "quillory: --start needs a stock\n";
       return kExitUsage;
     }
-    if (!writable(cl.file, err)) return kExitFailed;
+    if (!ready_for_names(s, cl.file, err)) return kExitFailed;
     PRT_LBLS(s, PrtMode::Selected);
     return report(s, "printed labels in format " + std::to_string(s.set.SET_LABL), cl.file, out, err);
   }
@@ -140,7 +140,7 @@ int print_labels(Session& s, const CommandLine& cl, std::ostream& out, std::ostr
     err << "quillory: --start " << cl.start << ": " << t->name() << " has " << per_sheet << " labels a sheet\n";
     return kExitUsage;
   }
-  if (!writable(cl.file, err)) return kExitFailed;
+  if (!ready_for_names(s, cl.file, err)) return kExitFailed;
   Selection names(s, label_order(s.set));
   const StockRun run = print_sheet_labels(s, *t, std::max(cl.start, 1), [&] { return names.next(); });
   return report(s, "printed " + plural(run.printed, "label", "labels") + " on " + t->name(), cl.file, out, err,
@@ -148,14 +148,13 @@ int print_labels(Session& s, const CommandLine& cl, std::ostream& out, std::ostr
 }
 
 int print_envelopes(Session& s, const CommandLine& cl, std::ostream& out, std::ostream& err) {
-  if (refused_without_names(s, err)) return kExitFailed;
   std::optional<PaperEntry> paper;
   if (!cl.stock.empty() && !(paper = paper_by_name(template_database(), cl.stock))) {
     err << "quillory: no envelope " << cl.stock << "\n";
     return kExitFailed;
   }
   if (!paper) paper = chosen_envelope(s);
-  if (!writable(cl.file, err)) return kExitFailed;
+  if (!ready_for_names(s, cl.file, err)) return kExitFailed;
   if (!paper) {
     ENVELOPE(s, PrtMode::Selected);
     return report(s, "printed envelopes", cl.file, out, err);
