@@ -60,7 +60,7 @@ void LaserPages::text(uint8_t b) {
   if (b < 32) return;
   // A blank and the no-break blank (255) take their place without ink.
   if (b != ' ' && b != 255)
-    page_.glyphs.push_back({stock_.left + x_, stock_.top + y_, pitch_, spacing_, b});
+    page_.glyphs.push_back({stock_.left + scaled(x_), stock_.top + scaled(y_), scaled(pitch_), scaled(spacing_), b});
   x_ += pitch_;
 }
 
@@ -133,7 +133,7 @@ void LaserPages::run(uint8_t letter) {
 // A line that would reach into the bottom margin starts the next page instead.
 void LaserPages::line_feed() {
   y_ += spacing_;
-  if (stock_.top + y_ + spacing_ > page_.height - stock_.bottom) next_page();
+  if (stock_.top + scaled(y_ + spacing_) > page_.height - stock_.bottom) next_page();
 }
 
 // The cursor keeps its column, as a LaserJet's form feed does.

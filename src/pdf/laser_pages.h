@@ -8,6 +8,7 @@
 // ESC "&a#V" the cursor across and down in decipoints (the character's baseline). Every other control
 // byte and escape sequence is taken whole and prints nothing.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,6 +59,8 @@ class LaserPages {
   void turn(bool landscape);
   void give_page();
   void size_page();
+  // A length on the grid as drawn on the stock.
+  int scaled(int length) const { return stock_.scale == 1 ? length : int(std::lround(length * stock_.scale)); }
 
   const Stock stock_;
   PageDone done_;

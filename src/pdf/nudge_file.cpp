@@ -20,6 +20,13 @@ bool nudge_in_range(const Nudge& n) {
          n.scale_percent >= kLeastScale && n.scale_percent <= kMostScale;
 }
 
+bool nudge_keeps_page(const Nudge& n, const PaperSize& paper) {
+  const double give = from_mm(5), right = from_mm(n.right_mm), down = from_mm(n.down_mm);
+  const double scale = n.scale_percent / 100.0;
+  return right >= -give && down >= -give && paper.width * scale + right <= paper.width + give &&
+         paper.height * scale + down <= paper.height + give;
+}
+
 Nudge read_nudge(const fs::path& data_dir) {
   Nudge n;
   std::ifstream in(data_dir / kNudgeFile);

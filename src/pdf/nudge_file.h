@@ -9,6 +9,7 @@
 #include <string>
 
 #include "pdf/pdf_document.h"
+#include "pdf/stock.h"
 
 namespace q {
 
@@ -18,6 +19,9 @@ inline constexpr double kMostOffsetMm = 50;
 inline constexpr int kLeastScale = 50, kMostScale = 200;
 
 bool nudge_in_range(const Nudge& n);
+// Whether a page of `paper`, scaled and moved by the nudge, still lies on the paper, give
+// or take the 5 mm a printer can't print anyway: more, and the ink beyond is lost.
+bool nudge_keeps_page(const Nudge& n, const PaperSize& paper);
 
 // The nudge on file. No file means no nudge; a line that can't be read, or a value out of
 // range, leaves its value at none (0 mm, 100%).

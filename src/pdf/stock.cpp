@@ -13,7 +13,6 @@ namespace q {
 namespace {
 
 constexpr int kTenthInch = kInch / 10;  // a column at 10 characters per inch
-constexpr int kCompressed = 432;        // a column at 16.66 characters per inch: 0.06 inch
 
 struct Paper {
   const char* name;
@@ -63,7 +62,7 @@ LabelRoll label_roll(int format) {
     case 1: return {1, 0, 3 * kInch, kTenthInch};                        // 2 to 3 inches
     case 3: return {2, 36 * kTenthInch, 3 * kInch + kInch / 2, kTenthInch};  // 3 1/2 inches
     case 4: return {2, 41 * kTenthInch, 4 * kInch, 0};  // its own 3 blanks stand in the label
-    case 6: return {3, 49 * kCompressed, 2 * kInch + 3 * kInch / 4, kTenthInch};  // 2 3/4 inches
+    case 6: return {3, 49 * kCompressedColumn, 2 * kInch + 3 * kInch / 4, kTenthInch};  // 2 3/4 inches
     default: return {1, 0, 3 * kInch + kInch / 2, kTenthInch};  // format 2, 3 1/2 inches
   }
 }
@@ -94,6 +93,15 @@ PaperSize system_paper() {
 
 Stock sheet_stock(const PaperSize& paper) {
   return {paper.width, paper.height, kInch / 4, kInch / 2, kInch / 2};
+}
+
+Stock sheet_stock(const PaperSize& paper, int line_width) {
+  Stock s = sheet_stock(paper);
+  const int margin = from_mm(5);
+  if (s.left + line_width <= paper.width - margin) return s;
+  s.scale = std::min(1.0, double(paper.width - 2 * margin) / line_width);
+  s.left = int(std::lround((paper.width - line_width * s.scale) / 2));
+  return s;
 }
 
 Stock label_sheet_stock(const PaperSize& paper) {

@@ -13,6 +13,7 @@ namespace q {
 // inch and 6 and 8 lines per inch are whole numbers of it, so a grid never drifts.
 inline constexpr int kInch = 7200;
 inline constexpr int kLine = kInch / 6;  // a line at 6 lines per inch
+inline constexpr int kCompressedColumn = 432;  // a column at 16.66 characters per inch: 0.06 inch
 int from_mm(double mm);
 
 struct Stock {
@@ -20,6 +21,7 @@ struct Stock {
   int left = 0, top = 0;      // the top-left corner of column 0 of the first line
   int bottom = 0;  // no line comes closer to the bottom edge: the line feed that would starts a
                    // new page, as a LaserJet ejects at the end of its text length
+  double scale = 1;  // the printer's grid drawn this much smaller, from `left` and `top`
 };
 
 struct PaperSize {
@@ -41,6 +43,10 @@ PaperSize system_paper();
 // book: the LaserJet's page on the system paper, column 0 a quarter inch from the left edge,
 // the first line half an inch from the top, half an inch kept free at the bottom.
 Stock sheet_stock(const PaperSize& paper);
+// The same for a job whose lines are `line_width` long (in 1/7200 inch, from column 0),
+// kept 5 mm from both edges: where a LaserJet puts them when they fit so, else centred
+// across, and drawn smaller (lines and all) when even then they would not fit.
+Stock sheet_stock(const PaperSize& paper, int line_width);
 // Laser label sheets (formats 5 and 7): the sheet's ten rows of 1 inch end a page after 60
 // lines at 6 lines per inch, whatever the paper's length.
 Stock label_sheet_stock(const PaperSize& paper);

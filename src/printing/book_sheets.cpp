@@ -8,6 +8,7 @@
 
 #include "data/session.h"
 #include "data/text.h"
+#include "format/book_line.h"
 #include "format/compose.h"
 #include "platform/keys.h"
 #include "printing/book.h"
@@ -33,7 +34,7 @@ constexpr Layout kLeftBack{false, true, false, true};
 constexpr Layout kCentre{false, true, true, false};
 
 // A page number of a side's first row, counted from 0 or from the last page of the book
-// rounded up to an even count.
+// rounded up to a whole number of leaves.
 struct PageNo {
   bool from_last;
   int plus;
@@ -53,18 +54,21 @@ struct Side {
 struct Mode {
   Side front;
   std::optional<Side> back;
+  int leaf_pages;  // a leaf carries 2 pages; a spread folded in the middle and printed on
+                   // both sides, 4, so that the spreads nest into a book with no blank pages
+                   // but those after the last
 };
 
 // The page orders: left binding one-sided and two-sided, centre binding one-sided and
 // two-sided. Turned over about their vertical edge, the back rows land behind the right
 // front pages: with left binding page 1 backs page 2 and page 3 backs page 4.
 const Mode kModes[4] = {
-    {{{false, 1}, {false, 2}, 2, 2, SideEnd::RightPastLast, kLeftFront}, std::nullopt},
+    {{{false, 1}, {false, 2}, 2, 2, SideEnd::RightPastLast, kLeftFront}, std::nullopt, 2},
     {{{false, 1}, {false, 3}, 4, 4, SideEnd::LeftPastLast, kLeftFront},
-     Side{{false, 4}, {false, 2}, 4, 4, SideEnd::RightPastLast, kLeftBack}},
-    {{{false, 1}, {true, 0}, 1, -1, SideEnd::LeftPastRight, kCentre}, std::nullopt},
+     Side{{false, 4}, {false, 2}, 4, 4, SideEnd::RightPastLast, kLeftBack}, 2},
+    {{{false, 1}, {true, 0}, 1, -1, SideEnd::LeftPastRight, kCentre}, std::nullopt, 2},
     {{{true, 0}, {false, 1}, -2, 2, SideEnd::RightPastLeft, kCentre},
-     Side{{false, 2}, {true, -1}, 2, -2, SideEnd::LeftPastRight, kCentre}},
+     Side{{false, 2}, {true, -1}, 2, -2, SideEnd::LeftPastRight, kCentre}, 4},
 };
 
 struct Code {
@@ -80,12 +84,11 @@ std::vector<std::string> wanted(std::initializer_list<Code> codes) {
   return out;
 }
 
-bool compressed(const SetupRec& set) { return set.SET_BKCOMP != "N"; }
 bool eight_lpi(const SetupRec& set) { return set.SET_BKLPI == 8; }
 
 // Sent at the start of each side.
 std::vector<std::string> setup_codes(const SetupRec& set) {
-  const bool comp = compressed(set), lpi8 = eight_lpi(set);
+  const bool comp = book_compressed(set), lpi8 = eight_lpi(set);
   switch (printer_type(set)) {
     case 2: return wanted({{comp, esc("(s16.66H")}, {lpi8, esc("&l8D")}});
     case 4: return wanted({{comp, PRSE_SUB(set.SET_CODECOMP)}, {lpi8, PRSE_SUB(set.SET_CODE8LPI)}});
@@ -97,7 +100,7 @@ std::vector<std::string> setup_codes(const SetupRec& set) {
 // Sent at the end of the run, also when it was stopped. A LaserJet is always put back to 10
 // characters and 6 lines per inch; a printer of type 4 has no codes to undo its own.
 std::vector<std::string> reset_codes(const SetupRec& set) {
-  const bool comp = compressed(set), lpi8 = eight_lpi(set);
+  const bool comp = book_compressed(set), lpi8 = eight_lpi(set);
   switch (printer_type(set)) {
     case 2: return {esc("(s10H"), esc("&l6D")};
     case 4: return {};
@@ -113,13 +116,26 @@ std::string cut_marks(int width) {
   return marks;
 }
 
+// Where a side has got to: the next row's pages, and whether the side has ended.
+struct SideRun {
+  const Side& side;
+  int left, right;
+  bool ended = false;
+};
+
 class Sheets {
  public:
-  Sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& window);
+  Sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& window, int leaf_pages);
   // Prints one side; false when the user stopped it or a page could not be read back.
   bool print_side(const Side& side);
+  // Prints both sides, each back sheet right after its front, as a printer that prints
+  // both sides of the paper takes them; false as print_side().
+  bool print_both_sides(const Side& front, const Side& back);
 
  private:
+  void start_sides();
+  SideRun start(const Side& side) const { return {side, first(side.left), first(side.right)}; }
+  bool print_sheet(SideRun& run);
   bool print_row(int left, int right);
   void print_line(std::string_view left, std::string_view right, char mark);
   void cut_line() { print_line(cut_marks_, cut_marks_, '+'); }
@@ -135,51 +151,68 @@ class Sheets {
   const int left_margin_, binding_margin_, gutter_, text_width_;
   const int row_height_;   // a book page with its frame: cut line, 2 blank, text, number, 2 blank
   const int sheet_lines_;  // lines a sheet takes: 58 at 6 lines per inch, 78 at 8
-  const int even_count_;   // the page count rounded up to an even number
+  const int even_count_;   // the page count rounded up to a whole number of leaves
   const size_t print_width_;  // 80 or 132 columns
   const std::string cut_marks_;
   Layout layout_ = kLeftFront;
   std::vector<std::string> line_{1};  // the block of print_line
 };
 
-Sheets::Sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& window)
+Sheets::Sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& window, int leaf_pages)
     : s_(s),
       pages_(pages),
       job_(job),
       window_(window),
       left_margin_(s.set.SET_BKLMARG),
       binding_margin_(s.set.SET_BKPMARG),
-      gutter_(s.set.SET_BKCOMP == "N" ? 2 : 5),
+      gutter_(book_compressed(s.set) ? 5 : 2),
       text_width_(pages.text_width()),
       row_height_(pages.page_text_lines() + 6),
       sheet_lines_(eight_lpi(s.set) ? 78 : 58),
-      even_count_(pages.page_count() + pages.page_count() % 2),
+      even_count_((pages.page_count() + leaf_pages - 1) / leaf_pages * leaf_pages),
       // A sheet line wider than 80 columns goes out as a 132-column line.
-      print_width_(left_margin_ + 3 + 2 * binding_margin_ + 2 * text_width_ + 4 * gutter_ > 80
-                       ? 132
-                       : 80),
+      print_width_(book_line_columns(s.set) > 80 ? 132 : 80),
       cut_marks_(cut_marks(text_width_)) {}
+
+void Sheets::start_sides() {
+  for (const std::string& code : setup_codes(s_.set)) job_.control(code);
+  window_.status("Printing...");
+}
+
+bool Sheets::print_side(const Side& side) {
+  start_sides();
+  SideRun run = start(side);
+  while (!run.ended)
+    if (!print_sheet(run)) return false;
+  return true;
+}
+
+// The two sides have as many rows each, so every front sheet has its back.
+bool Sheets::print_both_sides(const Side& front, const Side& back) {
+  start_sides();
+  SideRun front_run = start(front), back_run = start(back);
+  while (!front_run.ended || !back_run.ended) {
+    if (!front_run.ended && !print_sheet(front_run)) return false;
+    if (!back_run.ended && !print_sheet(back_run)) return false;
+  }
+  return true;
+}
 
 // A sheet takes as many rows as fit in its lines, at least one, and ends with a cut line
 // and a form feed.
-bool Sheets::print_side(const Side& side) {
-  for (const std::string& code : setup_codes(s_.set)) job_.control(code);
-  window_.status("Printing...");
+bool Sheets::print_sheet(SideRun& run) {
+  const Side& side = run.side;
   layout_ = side.layout;
-  int left = first(side.left), right = first(side.right);
-  bool ended = false;
-  while (!ended) {
-    int rows_used = 0;
-    do {
-      if (!print_row(left, right)) return false;
-      rows_used += row_height_;
-      left += side.left_step;
-      right += side.right_step;
-      ended = side_ended(side.end, left, right);
-    } while (!ended && rows_used + row_height_ <= sheet_lines_);
-    cut_line();
-    job_.form_feed();
-  }
+  int rows_used = 0;
+  do {
+    if (!print_row(run.left, run.right)) return false;
+    rows_used += row_height_;
+    run.left += side.left_step;
+    run.right += side.right_step;
+    run.ended = side_ended(side.end, run.left, run.right);
+  } while (!run.ended && rows_used + row_height_ <= sheet_lines_);
+  cut_line();
+  job_.form_feed();
   return true;
 }
 
@@ -245,22 +278,35 @@ bool Sheets::side_ended(SideEnd end, int left, int right) const {
 }
 
 // The sheets after the formatting pass: the front side and, when asked for, the back side
-// on the re-loaded paper. False when the user stopped the run or a page could not be read back.
+// on the re-loaded paper, or on the PDF printer each back after its front, with no pause.
+// False when the user stopped the run or a page could not be read back.
 bool print_sheets(Session& s, BookPages& pages, PrintJob& job, BookWindow& window, Attended at) {
   const bool left_binding = s.set.SET_BKBIND == "L";
   const bool two_sided = s.set.SET_BKBACK != "N";
   const Mode& mode = kModes[(left_binding ? 0 : 2) + (two_sided ? 1 : 0)];
-  Sheets sheets(s, pages, job, window);
+  Sheets sheets(s, pages, job, window, mode.leaf_pages);
+  const bool back_sides = s.set.SET_BKBACK == "Y";
+  if (back_sides && pdf_printer(s.set)) return sheets.print_both_sides(mode.front, *mode.back);
   if (!sheets.print_side(mode.front)) return false;
-  if (s.set.SET_BKBACK != "Y") return true;
+  if (!back_sides) return true;
   if (at == Attended::No) return sheets.print_side(*mode.back);  // nobody to turn the paper over
   job.flush();  // the front sides reach the printer before its paper is turned over
   window.status("Re-load paper for back sides");
   window.second("Press ENTER when done");
   s.scr.beep();
-  if (read_key(s, "PRT_BOOK").code == K::Esc) return false;
+  if (read_key(s, "PRT_BOOK").code == K::Esc) {
+    job.stop();
+    return false;
+  }
   window.second("");
   return sheets.print_side(*mode.back);
+}
+
+// The system's paper for a sheet line of the book's columns at its pitch: 16.66 characters
+// an inch compressed, else 10.
+Stock book_sheet_stock(const SetupRec& set) {
+  const int pitch = book_compressed(set) ? kCompressedColumn : kInch / 10;
+  return sheet_stock(system_paper(), book_line_columns(set) * pitch);
 }
 
 }  // namespace
@@ -269,7 +315,7 @@ void PRT_BOOK(Session& s) { print_book(s, Attended::Yes); }
 
 void print_book(Session& s, Attended at) {
   BookWindow window(s);
-  PrintJob job(s, Framing::List, kControlWidth);
+  PrintJob job(s, Framing::List, kControlWidth, book_sheet_stock(s.set));
   BookPages pages(s, job, window);
   const bool finished = pages.format() && print_sheets(s, pages, job, window, at);
   if (!finished) job.form_feed();  // the sheet in progress is left unfinished

@@ -161,6 +161,7 @@ void PRT_LBLS(Session& s, PrtMode mode) {
     // The window stays up, over the browse, until the labels are printed.
     Window w(s.scr, centred_top(6), centred_left(28), 6, 28, attr(kWhite, kBlue), Border::Double);
     int copies = ask_copies(s, w);
+    if (no_copies_for_pdf(s, copies)) return;
     print_labels(s, false, [&] { return copies-- > 0; });
     return;
   }

@@ -10,6 +10,7 @@
 #include "pdf/nudge_file.h"
 #include "pdf/pdf_device.h"
 #include "platform/keyboard.h"
+#include "store/selection.h"
 #include "store/store.h"
 #include "platform/screen.h"
 #include "printing/control_codes.h"
@@ -99,8 +100,9 @@ PrintJob::PrintJob(Session& s, Framing framing, int control_width, const Stock& 
 PrintJob::PrintJob(Session& s, Framing framing, int control_width)
     : PrintJob(s, framing, control_width, sheet_stock(system_paper())) {}
 
+// Report lines are 80 columns at 10 characters per inch.
 PrintJob::PrintJob(Session& s, PageFormat page)
-    : PrintJob(s, Framing::List, 0, std::move(page), sheet_stock(system_paper())) {}
+    : PrintJob(s, Framing::List, 0, std::move(page), sheet_stock(system_paper(), 80 * kInch / 10)) {}
 
 PrintJob::PrintJob(Session& s, Framing framing, int control_width, std::optional<PageFormat> page,
                    const Stock& stock)
@@ -127,6 +129,7 @@ PrintJob::~PrintJob() = default;
 // drawing is made ready first, so a missing font is told before anything is opened.
 void PrintJob::open(const Stock* stock, bool pdf) {
   std::unique_ptr<PdfPrinter> printer;
+  if (stock) scale_ = stock->scale;
   while (stock && !printer) {
     try {
       printer = std::make_unique<PdfPrinter>(*stock, read_nudge(s_.data_dir),
@@ -292,7 +295,8 @@ void PrintJob::form_feed() { send(std::string{kFf, kCr, kCr}); }
 
 bool PrintJob::stopped() {
   if (dropped_) return true;  // nothing more would reach the device
-  return ESC_CHEK(s_);
+  if (ESC_CHEK(s_)) user_stopped_ = true;
+  return user_stopped_;
 }
 
 void PrintJob::close() {
@@ -319,11 +323,15 @@ namespace {
 
 constexpr size_t kStatusWidth = 30;
 
-// A PDF's status names its pages: the full text when it fits the status line, else the
-// brief one, which keeps the count.
-std::string with_pages(const std::string& full, const std::string& brief, int pages) {
-  const std::string count = ", " + std::to_string(pages) + (pages == 1 ? " page" : " pages");
-  return full.size() + count.size() <= kStatusWidth ? full + count : brief + count;
+// A PDF's status names its pages, and the size they were drawn at when the text was made
+// smaller to fit the paper: the full text when it fits the status line, else the brief
+// one, else the brief one's first word, each keeping the count.
+std::string with_pages(const std::string& full, const std::string& brief, int pages, double scale) {
+  std::string count = ", " + std::to_string(pages) + (pages == 1 ? " page" : " pages");
+  if (scale < 1) count += " at " + std::to_string(int(scale * 100)) + "%";
+  for (const std::string& text : {full, brief})
+    if (text.size() + count.size() <= kStatusWidth) return text + count;
+  return brief.substr(0, brief.find(' ')) + count;
 }
 
 }  // namespace
@@ -337,25 +345,49 @@ std::string PrintJob::where_it_went() const {
     return target_.kind == DeviceKind::File ? "Fault ignored: no PDF written" : "Fault ignored: PDF incomplete";
   }
   const int pages = made_pages_;
+  if (user_stopped_) {
+    const std::string where = "Stopped: " + target_.name;
+    return pdf ? with_pages(where, "Stopped", pages, scale_) : cut(where, kStatusWidth);
+  }
   if (fell_back_)
-    return pdf ? with_pages("Sent to " + target_.name + " instead", "Sent to " + target_.name, pages)
+    return pdf ? with_pages("Sent to " + target_.name + " instead", "Sent to " + target_.name, pages, scale_)
                : "Not opened: sent to printer";
   switch (target_.kind) {
     case DeviceKind::File:
-      return pdf ? with_pages("Printed to " + target_.name, "Printed to file", pages)
+      return pdf ? with_pages("Printed to " + target_.name, "Printed to file", pages, scale_)
                  : "Printed to " + target_.name;
     case DeviceKind::Printer:
-      return pdf ? with_pages("Sent to " + target_.name, "Sent to printer", pages)
+      return pdf ? with_pages("Sent to " + target_.name, "Sent to printer", pages, scale_)
                  : "Sent to printer (" + target_.name + ")";
     case DeviceKind::Serial:
-      return pdf ? with_pages("Sent to " + target_.name, "Sent", pages) : "Sent to " + target_.name;
+      return pdf ? with_pages("Sent to " + target_.name, "Sent", pages, scale_) : "Sent to " + target_.name;
     case DeviceKind::Nul:
-      return pdf ? with_pages("Discarded (NUL)", "Discarded", pages) : "Output discarded (NUL)";
+      return pdf ? with_pages("Discarded (NUL)", "Discarded", pages, scale_) : "Output discarded (NUL)";
   }
   return "";
 }
 
 bool pdf_printer(const SetupRec& set) { return set.SET_PRTYPE == kPdfPrinter; }
+
+namespace {
+
+bool refuse_empty_pdf(Session& s, const char* why) {
+  set_status(s, why);
+  s.scr.beep();
+  return true;
+}
+
+}  // namespace
+
+bool no_names_for_pdf(Session& s) {
+  if (!pdf_printer(s.set) || Selection(s, Order::Name).next()) return false;
+  return refuse_empty_pdf(s, "No names selected, no PDF made");
+}
+
+bool no_copies_for_pdf(Session& s, int copies) {
+  if (!pdf_printer(s.set) || copies > 0) return false;
+  return refuse_empty_pdf(s, "No copies asked, no PDF made");
+}
 
 int printer_type(const SetupRec& set) {
   if (pdf_printer(set)) return 2;

@@ -102,6 +102,8 @@ class PrintJob {
   // The Esc check before a name: true when the user confirmed stopping the job, or when a
   // device fault was ignored and nothing more would reach the device.
   bool stopped();
+  // The user stopped the job at one of its own pauses: the status says it was stopped.
+  void stop() { user_stopped_ = true; }
   // Finishes the last page of a list report and completes the output.
   void close();
 
@@ -128,11 +130,13 @@ class PrintJob {
   bool fell_back_ = false;   // the named device could not be opened
   bool not_opened_ = false;  // ... and the user did not want the printer instead
   bool dropped_ = false;     // a fault was ignored: the rest of the job goes nowhere
+  bool user_stopped_ = false;  // the user stopped the job before its end
   bool closed_ = false;
   std::string buffer_;  // output not yet written to the device
   std::unique_ptr<PrintDevice> device_;
   PdfDevice* pdf_ = nullptr;  // the device, when it draws PDF pages
   int made_pages_ = 0;        // the pages of the PDF made, once it is whole
+  double scale_ = 1;          // the PDF's text made this much smaller to fit the paper
 };
 
 // The PDF printer, type 5: it takes the LaserJet's bytes and draws them into pages.
@@ -142,6 +146,12 @@ constexpr int kPdfPrinter = 5;
 // ASCII dot matrix.
 int printer_type(const SetupRec& set);
 bool pdf_printer(const SetupRec& set);
+// On the PDF printer a job over no names makes no document (a blank sheet helps nobody):
+// true, with the status saying so, when that is the case. The plain printers print their
+// headers and codes over no names as ever.
+bool no_names_for_pdf(Session& s);
+// The same for labels of the name in the buffer asked for 0 times.
+bool no_copies_for_pdf(Session& s, int copies);
 // The control strings that start and end a job of mailing labels, by label format and
 // printer type; only formats 1, 6 and 7 have any. A custom code left blank sends nothing.
 // The PDF printer condenses formats 1 and 6 with the LaserJet's pitch codes.

@@ -225,6 +225,7 @@ void labels_on_stock(Session& s, const LabelTemplate& t, PrtMode mode) {
   const bool single = mode == PrtMode::OneName;
   if (!ask_start(s, t.labels_per_sheet(), single, start, copies)) return;
   if (single) {
+    if (no_copies_for_pdf(s, copies)) return;
     print_sheet_labels(s, t, start, [&] { return copies-- > 0; });
     return;
   }

@@ -223,6 +223,12 @@ std::optional<double> typed_millimetres(const std::string& text) {
   return mm;
 }
 
+// What a nudge costs on the system's paper. Said, not refused: the field's range holds.
+std::string page_fit_warning(const Nudge& n) {
+  const PaperSize paper = system_paper();
+  return nudge_keeps_page(n, paper) ? "" : "The page runs off the " + paper.name + " paper";
+}
+
 bool offset_character(uint8_t c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ' '; }
 
 }  // namespace
@@ -258,13 +264,25 @@ void PDF_SET(Session& s, Nudge& nudge) {
       return std::nullopt;
     return n;
   };
+  bool warned = false;
   f.rule = [&](int n, Key) -> Step {
     bool good = true;
     if (n == right_field) good = typed_millimetres(right).has_value();
     if (n == down_field) good = typed_millimetres(down).has_value();
     if (n == scale_field) {
-      if (auto t = typed()) nudge = *t;
-      else good = false;
+      if (auto t = typed()) {
+        // A page that no longer fits is told once, and the window waits for the user to
+        // change the nudge or take it as it is.
+        const std::string warning = page_fit_warning(*t);
+        w.put(7, 4, pad(warning, 38));
+        if (!warning.empty() && !warned) {
+          warned = true;
+          return stay();
+        }
+        nudge = *t;
+      } else {
+        good = false;
+      }
     }
     if (good) return {};
     s.scr.beep();

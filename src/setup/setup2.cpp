@@ -3,6 +3,7 @@
 
 #include "data/session.h"
 #include "data/text.h"
+#include "format/book_line.h"
 #include "pdf/stock_choice.h"
 #include "platform/screen.h"
 #include "store/setup_file.h"
@@ -59,6 +60,15 @@ void draw_stocks(Window& w, const StockChoice& c) {
   w.put(4, 7, "Envelope: " + pad(c.envelopes.empty() ? "(Lines high)" : c.envelopes, 20));
   w.put(4, 40, "F3", key_attr);
   w.put(4, 43, "Custom labels: " + pad(c.custom.empty() ? "(one a page)" : c.custom, 20));
+}
+
+// The book wider than the printer's line at its pitch runs past the paper's edge; as PDF
+// it is drawn smaller instead. Said, not refused: the user may know the printer better.
+std::string book_width_warning(const SetupRec& set) {
+  const int columns = book_line_columns(set), line = book_print_columns(set);
+  if (columns <= line) return "";
+  const std::string wide = "Book " + std::to_string(columns) + " wide";
+  return set.SET_PRTYPE == 5 ? wide + ": PDF scaled down" : wide + ": printer line " + std::to_string(line);
 }
 
 auto between(long lo, long hi) {
@@ -168,6 +178,8 @@ void SETUP_2(Session& s) {
       s.scr.beep();
       return stay();
     }
+    if (Stop(n) >= Stop::Compressed && Stop(n) <= Stop::PageMargin)
+      s.MEM_MESSAGE = pad(book_width_warning(set), 30);
     // No return address: its indent and lines are passed over, except by Shift+Enter,
     // which checks every field.
     if (Stop(n) == Stop::ReturnAddress && set.SET_RTAD == "N" && k.code != K::ShiftEnter)

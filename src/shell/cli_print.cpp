@@ -101,7 +101,9 @@ int print_file(Session& s, const PrintOptions& p, const std::string& file, bool 
   try {
     p.job->run(s, Attended::No);
     const std::string status = clip(s.MEM_STATUS);
-    if (!status.starts_with("Printed to")) failure = devices.failure.empty() ? status : devices.failure;
+    // A job stopped by Ctrl+C is told as interrupted, below.
+    if (!status.starts_with("Printed") && !status.starts_with("Stopped"))
+      failure = devices.failure.empty() ? status : devices.failure;
   } catch (const NobodyToAnswer&) {
     // The job stopped at a fault it would ask the user about.
     failure = devices.failure.empty() ? "the job met a fault" : devices.failure;

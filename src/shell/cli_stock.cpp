@@ -103,6 +103,14 @@ bool writable(const std::string& file, std::ostream& err) {
   return false;
 }
 
+// Labels and envelopes of no names make no PDF, as the print menu's jobs make none; else
+// the file must be writable.
+bool ready_for_names(Session& s, const std::string& file, std::ostream& err) {
+  if (!no_names_for_pdf(s)) return writable(file, err);
+  err << "quillory: " << clip(s.MEM_STATUS) << "\n";
+  return false;
+}
+
 int print_labels(Session& s, const CommandLine& cl, std::ostream& out, std::ostream& err) {
   const TemplateDatabase& db = template_database();
   std::string error;
@@ -123,7 +131,7 @@ int print_labels(Session& s, const CommandLine& cl, std::ostream& out, std::ostr
       err << "quillory: --start needs a stock\n";
       return kExitUsage;
     }
-    if (!writable(cl.file, err)) return kExitFailed;
+    if (!ready_for_names(s, cl.file, err)) return kExitFailed;
     PRT_LBLS(s, PrtMode::Selected);
     return report(s, "printed labels in format " + std::to_string(s.set.SET_LABL), cl.file, out, err);
   }
@@ -132,7 +140,7 @@ int print_labels(Session& s, const CommandLine& cl, std::ostream& out, std::ostr
     err << "quillory: --start " << cl.start << ": " << t->name() << " has " << per_sheet << " labels a sheet\n";
     return kExitUsage;
   }
-  if (!writable(cl.file, err)) return kExitFailed;
+  if (!ready_for_names(s, cl.file, err)) return kExitFailed;
   Selection names(s, label_order(s.set));
   const StockRun run = print_sheet_labels(s, *t, std::max(cl.start, 1), [&] { return names.next(); });
   return report(s, "printed " + plural(run.printed, "label", "labels") + " on " + t->name(), cl.file, out, err,
@@ -146,7 +154,7 @@ int print_envelopes(Session& s, const CommandLine& cl, std::ostream& out, std::o
     return kExitFailed;
   }
   if (!paper) paper = chosen_envelope(s);
-  if (!writable(cl.file, err)) return kExitFailed;
+  if (!ready_for_names(s, cl.file, err)) return kExitFailed;
   if (!paper) {
     ENVELOPE(s, PrtMode::Selected);
     return report(s, "printed envelopes", cl.file, out, err);

@@ -10,6 +10,7 @@
 #include "printing/find_dup.h"
 #include "printing/labels.h"
 #include "printing/list_reports.h"
+#include "printing/print_job.h"
 #include "printing/rolodex.h"
 #include "platform/screen.h"
 #include "store/setup_file.h"
@@ -25,9 +26,16 @@ constexpr int kRows = 22, kCols = 59;
 const uint8_t kColour = attr(kWhite, kBlue);
 const uint8_t kKeyColour = attr(kYellow, kBlue);
 
+// Every job of the menu and the command line: on the PDF printer, not over no names.
+PrintAction unless_empty_pdf(PrintAction action) {
+  return [action](Session& s, Attended at) {
+    if (!no_names_for_pdf(s)) action(s, at);
+  };
+}
+
 // A job that has no pause to skip runs the same, attended or not.
 PrintAction either_way(MenuAction action) {
-  return [action](Session& s, Attended) { action(s); };
+  return unless_empty_pdf([action](Session& s, Attended) { action(s); });
 }
 
 // The jobs in the order the arrows visit them: left and right column in turn, row by row.
@@ -43,7 +51,7 @@ const std::vector<PrintMenuJob> kJobs = {
     {"cards", 14, 35, "Rolodex, 2 1/6\"", either_way([](Session& s) { ROLODEX(s, CardSize::Small); })},
     {"duplicates", 15, 8, "Duplicates", either_way(REPT_DUP)},
     {"large-cards", 15, 35, "Rolodex, 3\"", either_way([](Session& s) { ROLODEX(s, CardSize::Large); })},
-    {"book", 17, 8, "Address Book", print_book},
+    {"book", 17, 8, "Address Book", unless_empty_pdf(print_book)},
 };
 
 std::vector<MenuItem> menu_items() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -138,6 +139,49 @@ TEST(Stocks, AReportPageFitsTheLetterPageWhole) {
   page += "\n\r\f\r\r";
   const auto pages = pages_of(sheet_stock(*paper_named("letter")), page + page);
   EXPECT_EQ(pages.size(), 2u);
+}
+
+// Lines of a sheet kept 5 mm from both edges of the paper: where a LaserJet puts them
+// when they fit so, else centred and, when they must be, drawn smaller.
+TEST(Stocks, SheetLinesKeepFiveMillimetresFromBothEdges) {
+  struct Case {
+    const char* paper;
+    int columns, pitch;  // the job's line
+    double left_mm;      // where column 0 stands
+    double scale;
+  };
+  const double a4_scale = 200 / (80 * 2.54), letter_book = (215.9 - 10) / (102 * 2.54);
+  for (const Case& c : std::vector<Case>{
+           {"letter", 80, kInch / 10, 6.35, 1},          // a quarter inch in, as ever
+           {"letter", 132, kCompressedColumn, 6.35, 1},  // 7.92 inches compressed
+           {"a4", 80, kInch / 10, 5, a4_scale},          // 203.2 mm of 210
+           {"a4", 78, kInch / 10, 6.35, 1},              // 198.1 mm ends 5.5 mm from the edge
+           {"a4", 131, kCompressedColumn, (210 - 131 * 1.524) / 2, 1},  // centred, at its size
+           {"a5", 80, kInch / 10, 5, 138 / (80 * 2.54)},
+           {"letter", 102, kInch / 10, 5, letter_book}}) {  // the book's default sheet line
+    SCOPED_TRACE(testing::Message() << c.columns << " columns on " << c.paper);
+    const PaperSize paper = *paper_named(c.paper);
+    const Stock stock = sheet_stock(paper, c.columns * c.pitch);
+    EXPECT_NEAR(stock.scale, c.scale, 1e-4);  // the paper's size is had to 1/7200 inch
+    EXPECT_NEAR(stock.left * 25.4 / kInch, c.left_mm, 0.01);
+    const std::string pitch = c.pitch == kCompressedColumn ? "\x1b(s16.66H" : "";
+    const auto pages = pages_of(stock, pitch + std::string(size_t(c.columns), 'X') + "\n\rX\n\r");
+    ASSERT_EQ(pages.size(), 1u);
+    const Glyph& last = pages[0].glyphs[size_t(c.columns - 1)];
+    EXPECT_LE(last.x + last.width, paper.width - from_mm(5) + 1);
+    EXPECT_EQ(pages[0].glyphs.back().y - pages[0].glyphs.front().y, std::lround(kLine * c.scale));
+  }
+}
+
+// Drawn smaller, a page holds the lines of the LaserJet's page still: an A5 report page
+// is not cut in two.
+TEST(Stocks, AReportPageDrawnSmallerStaysOnePage) {
+  std::string page;
+  for (int i = 0; i < 58; ++i) page += "X\n\r";
+  page += "\n\r\f\r\r";
+  const auto pages = pages_of(sheet_stock(*paper_named("a5"), 80 * kInch / 10), page + page);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].glyphs.size(), 58u);
 }
 
 TEST(Stocks, CardsPrintOneCardAPage) {

@@ -483,7 +483,12 @@ TEST(AddressBook, PageOrdersAndRowsPerSheet) {
       {8, "L", " ", 18, 6, "(1,3)(5,7)/"},  // two-sided order, but no back-side pass
       {6, "C", "N", 18, 6, "(1,6)(2,5)(3,4)/"},
       {8, "C", "Y", 18, 6, "(8,1)(6,3)/(2,7)(4,5)/"},
-      {6, "C", "Y", 18, 6, "(6,1)(4,3)/(2,5)/"},
+      // Folded spreads printed on both sides nest into a book only four pages at a time:
+      // six pages take two spreads, their last two pages empty, with no empty spread
+      // between pages 3 and 4 and no page printed twice.
+      {6, "C", "Y", 18, 6, "(8,1)(6,3)/(2,7)(4,5)/"},
+      {2, "C", "Y", 18, 6, "(4,1)/(2,3)/"},
+      {10, "C", "Y", 18, 6, "(12,1)(10,3)(8,5)/(2,11)(4,9)(6,7)/"},
       {7, "C", "N", 18, 6, "(1,8)(2,7)(3,6)/(4,5)/"},
       {5, "L", "N", 29, 6, "(1,2)(3,4)/(5,6)/"},  // 2 rows of 29 lines on 58
       {5, "L", "N", 39, 8, "(1,2)(3,4)/(5,6)/"},  // 2 rows of 39 lines on 78
@@ -594,6 +599,7 @@ TEST(AddressBook, StopDuringFormatting) {
       .type("Y");
   expect_printed(r.print(), 132, {"FF", "^\x1b" "2", "^\x1b\x12"});
   EXPECT_TRUE(r.kb.finished());
+  EXPECT_EQ(r.s->MEM_STATUS, pad("Stopped: BOOK.PRN", 30));
 }
 
 // Esc after the second text line of the first row: the sheet is left unfinished.
@@ -615,6 +621,7 @@ TEST(AddressBook, StopDuringPrinting) {
                   ".     Adams, John......... (H) 555-1234     .     Baker, Ann...... (W) 555-9876 x12     .",
                   "", "FF", "^\x1b" "2", "^\x1b\x12"});
   EXPECT_TRUE(r.kb.finished());
+  EXPECT_EQ(r.s->MEM_STATUS, pad("Stopped: BOOK.PRN", 30));
 }
 
 TEST(AddressBook, EscAtTheReloadPromptStopsBeforeTheBackSides) {
@@ -630,6 +637,7 @@ TEST(AddressBook, EscAtTheReloadPromptStopsBeforeTheBackSides) {
   EXPECT_EQ(Script(out.end() - 4, out.end()), ending);
   EXPECT_EQ(std::count(out.begin(), out.end(), "^\x1b(s16.66H"), 1);
   EXPECT_TRUE(r.kb.finished());
+  EXPECT_EQ(r.s->MEM_STATUS, pad("Stopped: BOOK.PRN", 30));
 }
 
 // Thirty names share one key; pages begin inside the run, and each is found again exactly.

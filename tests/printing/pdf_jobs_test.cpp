@@ -178,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                   r.s->set.SET_BKCOMP = "Y";
                   r.s->set.SET_BKLPI = 8;
                   r.s->set.SET_BKBACK = "Y";
-                  r.kb.press(K::Enter);  // the paper turned over
+                  // The paper turned over; the PDF printer puts each back after its front.
+                  if (r.s->set.SET_PRTYPE != 5) r.kb.press(K::Enter);
                 }, PRT_BOOK, 2,
                 "612 x 792 pts \\(letter\\)"}),
     [](const testing::TestParamInfo<JobCase>& info) {
@@ -318,6 +319,129 @@ TEST_F(PdfDestinations, TheAlignmentGridIsOnePageOfTheSystemPaper) {
   const double mm = 72 / 25.4;
   EXPECT_NEAR(word_corners(file)["50"].first, 11 * mm + 2 * mm, 0.05);
   EXPECT_EQ(r.s->MEM_STATUS, pad("Printed to GRID.PDF, 1 page", 30));
+}
+
+// Where the words of a PDF stand, in points from each page's top-left corner, page by page.
+struct Word {
+  int page;
+  double left, right;
+  std::string text;
+};
+struct Inked {
+  double page_width = 0;
+  std::vector<Word> words;
+};
+Inked words_of(const fs::path& pdf) {
+  const std::string boxes = tool("pdftotext -bbox", pdf, "-");
+  Inked out;
+  int page = 0;
+  const std::regex item(R"re(<page width="([0-9.]+)"|xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)"[^>]*>([^<]*)<)re");
+  for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), item); it != std::sregex_iterator(); ++it) {
+    if ((*it)[1].matched) {
+      out.page_width = std::stod((*it)[1]);
+      ++page;
+    } else {
+      out.words.push_back({page, std::stod((*it)[2]), std::stod((*it)[3]), (*it)[4]});
+    }
+  }
+  return out;
+}
+
+// A LaserJet's line is 8 inches from a quarter inch in: on a narrower paper the text is
+// centred and drawn smaller, 5 mm clear of both edges, and the status says how much.
+TEST_F(PdfRig, ReportsAndTheBookKeepFiveMillimetresFromThePapersEdges) {
+  struct Case {
+    const char* paper;
+    std::function<void(Session&)> job;
+    const char* status;
+  };
+  const double mm = 72 / 25.4;
+  for (const Case& c : std::vector<Case>{
+           {"letter", PH_LIST, "Printed to JOB.PDF, 1 page"},  // 80 columns a quarter inch in
+           {"a4", PH_LIST, "Printed to file, 1 page at 98%"},
+           {"a5", PH_LIST, "Printed to file, 1 page at 67%"},
+           {"a4", address_report, "Printed to file, 1 page at 98%"},
+           // The book's default sheet line, 102 columns, is wider than a Letter page.
+           {"letter", PRT_BOOK, "Printed to file, 1 page at 79%"},
+           {"a5", PRT_BOOK, "Printed to file, 1 page at 53%"}}) {
+    SCOPED_TRACE(c.paper + std::string(" ") + c.status);
+    Env paper("PAPERSIZE", c.paper);
+    r.s->set.SET_PRTYPE = 5;
+    r.s->set.SET_DVNM = pad("JOB.PDF", 20);
+    c.job(*r.s);
+    EXPECT_EQ(r.s->MEM_STATUS, pad(c.status, 30));
+    const Inked ink = words_of(r.dir.path() / "JOB.PDF");
+    ASSERT_FALSE(ink.words.empty());
+    double leftmost = ink.page_width, rightmost = 0;
+    for (const Word& w : ink.words) {
+      leftmost = std::min(leftmost, w.left);
+      rightmost = std::max(rightmost, w.right);
+    }
+    EXPECT_GE(leftmost, 5 * mm - 0.01);  // what pdftotext rounds
+    EXPECT_LE(rightmost, ink.page_width - 5 * mm + 0.01);
+  }
+}
+
+// On the PDF printer the back of each sheet follows its front, as a printer printing both
+// sides takes them, and nobody is asked to turn the paper over.
+TEST_F(PdfRig, TheBooksBackSidesFollowTheirFronts) {
+  r.s->set.SET_PRTYPE = 5;
+  r.s->set.SET_DVNM = pad("BOOK.PDF", 20);
+  r.s->set.SET_BKADDR = "N";
+  r.s->set.SET_BKNEWPG = "Y";  // a page for each first letter: 7 pages
+  r.s->set.SET_BKCOMP = "Y";
+  r.s->set.SET_BKLPI = 8;
+  r.s->set.SET_BKLINES = 40;  // one row a sheet
+  r.s->set.SET_BKBACK = "Y";
+  r.s->set.SET_BKBIND = "L";
+  for (const char* last : {"Baker", "Cole", "Dunn", "Ellis", "Ford"}) r.add_name(test::name(last, "Al"));
+  PRT_BOOK(*r.s);
+  EXPECT_TRUE(r.kb.finished());
+  // The page numbers under the pages, sheet by sheet: "-  1  -" and so on.
+  const std::string text = tool("pdftotext -layout", r.dir.path() / "BOOK.PDF", "-");
+  std::string order;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("\f")) order += "/";
+    static const std::regex number(R"(-\s+(\d+)\s+-)");
+    for (auto it = std::sregex_iterator(line.begin(), line.end(), number); it != std::sregex_iterator(); ++it)
+      order += (*it)[1].str() + " ";
+  }
+  EXPECT_EQ(order, "1 3 /4 2 /5 7 /8 6 /");
+  EXPECT_EQ(r.s->MEM_STATUS, pad("Printed to BOOK.PDF, 4 pages", 30));
+}
+
+// A job stopped with Esc says so, with the pages it made.
+TEST_F(PdfRig, AStoppedJobSaysItWasStopped) {
+  r.s->set.SET_PRTYPE = 5;
+  r.s->set.SET_DVNM = pad("JOB.PDF", 20);
+  r.kb.ahead(K::Esc).type("Y");
+  PH_LIST(*r.s);
+  EXPECT_EQ(r.s->MEM_STATUS, pad("Stopped: JOB.PDF, 1 page", 30));
+  EXPECT_TRUE(r.kb.finished());
+}
+
+// No names, or no copies: no document at all, and the status says why. The plain printers
+// print their headers and codes as ever.
+TEST_F(PdfRig, NoNamesOrNoCopiesMakeNoDocument) {
+  r.s->set.SET_DVNM = pad("JOB.PDF", 20);
+  r.s->set.SET_PRTYPE = 5;
+  r.s->set.SET_CAT = "Z";
+  EXPECT_TRUE(no_names_for_pdf(*r.s));
+  EXPECT_EQ(r.s->MEM_STATUS, pad("No names selected, no PDF made", 30));
+  r.s->set.SET_CAT = "F";
+  EXPECT_FALSE(no_names_for_pdf(*r.s));
+  r.s->set.SET_PRTYPE = 2;
+  r.s->set.SET_CAT = "Z";
+  EXPECT_FALSE(no_names_for_pdf(*r.s));
+
+  r.s->set.SET_PRTYPE = 5;
+  r.s->set.SET_LABL = 5;
+  r.kb.press(K::Del, 3).type("0").press(K::Enter);
+  PRT_LBLS(*r.s, PrtMode::OneName);
+  EXPECT_EQ(r.s->MEM_STATUS, pad("No copies asked, no PDF made", 30));
+  EXPECT_FALSE(fs::exists(r.dir.path() / "JOB.PDF"));
+  EXPECT_TRUE(r.kb.finished());
 }
 
 }  // namespace

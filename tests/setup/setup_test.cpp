@@ -180,6 +180,38 @@ TEST(Setup1, PrinterTypeFiveOpensTheAdjustmentWindowAndKeepsItsOwnFile) {
   EXPECT_EQ(read_nudge(r.dir.path()).right_mm, -2.5);
 }
 
+// A scale that takes the page off the system's paper is said once, in the window, which
+// stays open until the scale is left again.
+TEST(Setup1, TheAdjustmentWindowSaysWhenTheScaledPageRunsOffThePaper) {
+  test::Env paper("PAPERSIZE", "letter");
+  Rig r;
+  r.kb.press(K::Enter).type("5")
+      .press(K::Enter, 2)
+      .press(K::Del, 3).type("150")  // the field full: it is left
+      .check([&] {
+        expect_texts(r, {{14, 21, pad("The page runs off the letter paper", 38)}});
+        expect_cursor(r, 13, 49);
+        EXPECT_EQ(r.scr.beeps(), 0);
+      })
+      .press(K::Enter)
+      .check([&] { EXPECT_EQ(r.row(9).find("PDF Printer"), std::string::npos); })
+      .press(K::ShiftEnter);
+  SETUP(*r.s);
+  EXPECT_EQ(read_nudge(r.dir.path()).scale_percent, 150);
+  EXPECT_TRUE(r.kb.finished());
+}
+
+TEST(NudgeFits, APageMayRunOffItsPaperByFiveMillimetresAtMost) {
+  const PaperSize letter = *paper_named("letter");
+  EXPECT_TRUE(nudge_keeps_page({0, 0, 100}, letter));
+  EXPECT_TRUE(nudge_keeps_page({-5, 5, 100}, letter));
+  EXPECT_FALSE(nudge_keeps_page({-5.5, 0, 100}, letter));
+  EXPECT_FALSE(nudge_keeps_page({0, 5.5, 100}, letter));
+  EXPECT_TRUE(nudge_keeps_page({0, 0, 101}, letter));   // 2.8 mm longer
+  EXPECT_FALSE(nudge_keeps_page({0, 0, 102}, letter));  // 5.6 mm longer
+  EXPECT_TRUE(nudge_keeps_page({20, 20, 80}, letter));
+}
+
 // The screen itself, or any terminal, as the print device would get reports written over
 // the screen: refused, with the reason.
 TEST(Setup1, ATerminalIsRefusedAsThePrintDevice) {
@@ -349,6 +381,7 @@ TEST(Setup2, MarginsPlusTextMayNotExceed109) {
     set.SET_TXWD = 54;
     set.SET_BKPMARG = 0;
     set.SET_BKLMARG = uint8_t(c.left_margin);
+    set.SET_BKCOMP = "Y";  // 132 columns at most: the printer's compressed line
     Rig r(set);
     r.kb.press(K::ShiftEnter);
     if (!c.accepted) {
@@ -364,6 +397,35 @@ TEST(Setup2, MarginsPlusTextMayNotExceed109) {
     SETUP_2(*r.s);
     EXPECT_EQ(r.s->ACTION, 0);
     EXPECT_EQ(on_file(r).SET_BKLMARG, 1);
+  }
+}
+
+// A book wider than the printer's line at its pitch is said on the message row when the
+// fields that make its width are left; the PDF printer draws it smaller instead.
+TEST(Setup2, SaysWhenTheBookIsWiderThanThePrintersLine) {
+  struct Case {
+    int type;
+    const char* compressed;
+    const char* message;
+  };
+  for (const Case& c : {Case{3, "N", "Book 102 wide: printer line 80"},  // 5 + 3 + 6 + 80 + 8
+                        Case{5, "N", "Book 102 wide: PDF scaled down"},
+                        Case{3, "Y", ""}}) {  // 114 of 132 columns
+    SCOPED_TRACE(c.type);
+    SetupRec set = default_setup();
+    set.SET_PRTYPE = uint8_t(c.type);
+    set.SET_BKCOMP = c.compressed;
+    Rig r(set);
+    r.kb.press(K::Enter, 4)  // to "Compressed (Y/N):"
+        .check([&] { EXPECT_EQ(r.at(2, 35, 30), std::string(30, ' ')); })
+        .press(K::Enter)
+        .check([&] {
+          EXPECT_EQ(r.at(2, 35, 30), pad(c.message, 30));
+          expect_cursor(r, 14, 26);
+          EXPECT_EQ(r.scr.beeps(), 0);
+        })
+        .press(K::ShiftEsc);
+    SETUP_2(*r.s);
   }
 }
 

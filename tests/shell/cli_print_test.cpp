@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ std::string menu_bytes(Rig& r, size_t index, bool pdf) {
   const bool book = std::string(print_menu_jobs()[index].name) == "book";
   // Find Duplicates, an item but no print job, stands just before the book.
   r.kb.press(K::Down, int(index) + (book ? 1 : 0)).press(K::Enter);
-  if (book) r.kb.press(K::Enter);  // re-loaded
+  if (book && !pdf) r.kb.press(K::Enter);  // re-loaded; a PDF's backs follow their fronts
   r.kb.press(K::Esc);
   RPT_MENU(*r.s);
   EXPECT_TRUE(r.kb.finished()) << r.dump();
@@ -94,7 +95,8 @@ TEST_P(PrintCommand, WritesTheMenuJobsBytes) {
                                file.filename().string()))
       << said;
   if (c.pdf) {
-    EXPECT_TRUE(said.ends_with(" page\n") || said.ends_with(" pages\n")) << said;
+    // The pages, and the size they were drawn at when the paper is narrow (A4).
+    EXPECT_TRUE(std::regex_search(said, std::regex(", [0-9]+ pages?( at [0-9]+%)?\n$"))) << said;
   }
 }
 

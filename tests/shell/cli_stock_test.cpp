@@ -88,5 +88,19 @@ TEST(StockCommandLine, PrintsOnANamedStockAndRefusesAStartBeyondTheSheet) {
   EXPECT_EQ(o.err, "quillory: no envelope C99\n");
 }
 
+// Labels and envelopes of no names make no PDF, on a stock as in the print menu's jobs.
+TEST(StockCommandLine, NoNamesMakeNoPdf) {
+  test::TempDir dir;
+  test::make_data_files(dir.path());
+  const fs::path pdf = dir.path() / "out.pdf";
+  for (const char* job : {"labels", "envelopes"}) {
+    const Outcome o = run(dir.path(), {"print", job, "--stock", job == std::string("labels") ? "Avery L7160" : "DL",
+                                       pdf.string()});
+    EXPECT_EQ(o.status, kExitFailed) << job;
+    EXPECT_EQ(o.err, "quillory: No names selected, no PDF made\n");
+    EXPECT_FALSE(fs::exists(pdf)) << job;
+  }
+}
+
 }  // namespace
 }  // namespace q

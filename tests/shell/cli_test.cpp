@@ -197,6 +197,19 @@ TEST(CommandLine, PrintThatFailsSaysWhyAndLeavesNoHalfFile) {
   EXPECT_TRUE(fs::is_empty(cwd.path()));
 }
 
+// A PDF of no names is no use to anybody: none is made, and the command says why.
+TEST(CommandLine, APdfOfNoNamesIsNotMade) {
+  TempDir data, cwd;
+  test::make_data_files(data.path());
+  for (const char* job : {"labels", "book", "names-phones"}) {
+    const Ran r = run({"-d", data.path().string(), "print", job, "out.pdf"}, cwd.path());
+    EXPECT_EQ(r.status, 1) << job;
+    EXPECT_EQ(r.err, "quillory: No names selected, no PDF made; out.pdf not printed\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(fs::is_empty(cwd.path()));
+}
+
 TEST(CommandLine, ImportReadsAFileBesideTheDataDirectory) {
   TempDir data, cwd;
   test::make_data_files(data.path());
