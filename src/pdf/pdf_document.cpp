@@ -219,6 +219,10 @@ void PdfDocument::draw_grid(const Page& page, int step) {
     }
     cairo_stroke(cr);
   }
+  // The numbers and the caption stand on white: no line runs through a character.
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  for (const Glyph& g : page.glyphs) cairo_rectangle(cr, g.x, g.y, g.width, g.height);
+  cairo_fill(cr);
   cairo_restore(cr);
 }
 
