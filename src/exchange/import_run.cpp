@@ -17,6 +17,7 @@
 #include "data/text.h"
 #include "store/store.h"
 #include "platform/clock.h"
+#include "platform/progress.h"
 #include "exchange/category_words.h"
 #include "exchange/import_source.h"
 #include "ui/confirm.h"
@@ -169,12 +170,14 @@ class Importer {
 
   void run(ImportSource& src) {
     bool any = false;
+    Progress progress(s_.show_progress, src.size(), true);
     {
       RecordPipe pipe(src);
       while (RecordPipe::Batch* b = next_batch(pipe, src)) {
         any |= b->count > 0;
         bool go_on = true;
         for (size_t i = 0; i < b->count && go_on; ++i) {
+          progress.step(src.bytes_read());
           go_on = !quit_asked() && store(b->records[i]);
           if (go_on) reader_skipped_ = b->skipped_after[i];
         }

@@ -124,6 +124,7 @@ void RPT_MENU(Session& s) {
     if (c.chosen) {
       if (!c.chosen->action) return;
       show_status(w, "Printing...");
+      StatusProgress progress(s, [&](const std::string& text) { show_status(w, text); });
       c.chosen->action(s);
       continue;
     }

@@ -77,6 +77,9 @@ void UTL_MENU(Session& s) {
     if (c.chosen) {
       if (!c.chosen->action) return;
       w.put(2, kStatusCol, pad("Working...", kStatusWidth));
+      StatusProgress progress(s, [&](const std::string& text) {
+        w.put(2, kStatusCol, centre(text, kStatusWidth, OddColumn::Right));
+      });
       c.chosen->action(s);
     } else if (c.key.code == K::Esc || c.key.code == K::ShiftEsc) {
       return;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,17 @@ TEST(CommandLine, PrintThatFailsSaysWhyAndLeavesNoHalfFile) {
   }
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
   EXPECT_TRUE(fs::is_empty(cwd.path()));
+}
+
+// On a terminal, long work draws a bar on standard error, wiped before the summary.
+TEST(CommandLine, TheProgressBarIsDrawnInPlaceAndWiped) {
+  std::ostringstream err;
+  const ProgressShow bar = progress_bar(err);
+  bar({.done = 300, .total = 1000, .seconds_left = 2});
+  EXPECT_EQ(err.str(), "\r\x1b[K[#########---------------------] 300 of 1000, 0:02 left");
+  err.str("");
+  bar({.done = 1000, .total = 1000, .finished = true});
+  EXPECT_EQ(err.str(), "\r\x1b[K");
 }
 
 TEST(CommandLine, ImportReadsAFileBesideTheDataDirectory) {
