@@ -94,7 +94,7 @@ std::string import_summary(const ImportTally& t, const std::string& file) {
   const long skipped = t.lines_skipped();
   const std::pair<long, std::string> parts[] = {
       {t.already, std::to_string(t.already) + " already on file"},
-      {t.cut, std::to_string(t.cut) + " cut"},
+      {t.cut, std::to_string(t.cut) + " cut (" + cp437_to_utf8(cut_names_text(t)) + ")"},
       {t.replaced, std::to_string(t.replaced) + " with characters replaced"},
       {skipped, plural(skipped, "line", "lines") + " skipped"},
       {t.categories_added, plural(t.categories_added, "category", "categories") + " added"},

@@ -218,7 +218,7 @@ TEST(CommandLine, ImportReadsAFileBesideTheDataDirectory) {
                  "EMAIL:x@example.com\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Bo Baker\r\nEND:VCARD\r\n");
   const Ran r = run({"-d", data.path().string(), "import", "contacts.vcf"}, cwd.path());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "imported 2 names from contacts.vcf; 1 cut, 1 line skipped, 1 category added\n");
+  EXPECT_EQ(r.out, "imported 2 names from contacts.vcf; 1 cut (Able, Ann), 1 line skipped, 1 category added\n");
   EXPECT_EQ(r.err, "");
   std::vector<std::string> last;
   for (const NameRec& n : names_in(data.path())) last.push_back(clip(n.NAM_LAST) + ":" + clip(n.NAM_CATS));
