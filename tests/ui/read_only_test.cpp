@@ -1,6 +1,6 @@
 // In a data directory that may not be written, every key that leads to a store is refused at
 // once, with the reason, before anything is typed: the names and categories browses' add,
-// change and delete, and the utilities menu's setup screens and import.
+// change and delete, the setup screens from the utilities and print menus, and import.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +9,7 @@
 #include "categories/categories.h"
 #include "data/text.h"
 #include "names/names.h"
+#include "shell/rpt_menu.h"
 #include "shell/utl_menu.h"
 #include "support/harness.h"
 
@@ -48,6 +49,8 @@ TEST(ReadOnly, KeysThatLeadToAStoreAreRefusedAtOnce) {
       {"categories: Del", SHOW_CAT, {key(K::Del)}, "Categories"},
       {"Setup 1", UTL_MENU, {key(K::Enter)}, "Setup/Utilities"},
       {"Setup 2", UTL_MENU, {key(K::Down), key(K::Enter)}, "Setup/Utilities"},
+      {"print menu: F7 Setup 1", RPT_MENU, {key(K::F7)}, "Print"},
+      {"print menu: F8 Setup 2", RPT_MENU, {key(K::F8)}, "Print"},
       {"Import", UTL_MENU, {key(K::Down), key(K::Down), key(K::Down), key(K::Down), key(K::Enter)},
        "Setup/Utilities"},
   };
