@@ -5,6 +5,7 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/screen.h"
+#include "ui/confirm.h"
 #include "ui/help_window.h"
 
 namespace q {
@@ -91,6 +92,7 @@ void draw_frame(Window& w) {
 
 // Runs the form on the entry under the bar (or a blank one to add); true when carried out.
 bool run_form(Session& s, int action, int position) {
+  if (refused_read_only(s)) return false;
   if (position > 0) cat_fetch(s, position);
   else s.cat = CatRec{};
   s.ACTION = action;

@@ -2,6 +2,7 @@
 // and the platform services they stand on. Every procedure is a function of it.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ class Help;
 class SerialPorts;
 class PrintDevices;
 class NamesSearch;
+struct ProgressReport;
 
 // Ending the program from deep inside (Esc in the fatal-error window, "Y" to leave):
 // thrown, and caught by the start-up procedure, which restores the terminal.
@@ -66,6 +68,11 @@ struct Session {
 
   // Insert or overwrite while typing into fields (Ins toggles it).
   bool insert_mode = false;
+
+  // Where long work (import, export, print jobs) says how far it got, a few times a second:
+  // the screen that runs it shows it on its status line, the command line as a bar. Empty:
+  // nowhere.
+  std::function<void(const ProgressReport&)> show_progress;
 
   // The search across every field of the names: made when the names browse first opens, then
   // kept (and kept right) for the rest of the run.

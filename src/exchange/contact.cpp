@@ -6,6 +6,7 @@
 #include "data/dates.h"
 #include "data/text.h"
 #include "exchange/charsets.h"
+#include "exchange/countries.h"
 #include "exchange/text_view.h"
 
 namespace q {
@@ -128,15 +129,14 @@ constexpr StateName kStates[] = {
 constexpr const char* kHomeCountry[] = {"US", "USA", "U.S.", "U.S.A.", "United States",
                                         "United States of America"};
 
-// A region that does not fit two letters loses its blanks and, when it is a state or
-// province spelled out, becomes its code.
-void put_state(std::string& field, std::string_view region, bool& cut) {
-  if (clipped(region).size() > field.size()) {
-    region = trim(region);
-    for (const StateName& s : kStates)
-      if (same_letters(region, s.name)) region = s.code;
-  }
-  put_upper(field, region, cut);
+// A region longer than two letters loses its blanks and, when it is a state or province
+// spelled out, becomes its code.
+std::string_view state_code(std::string_view region) {
+  if (clipped(region).size() <= 2) return region;
+  region = trim(region);
+  for (const StateName& s : kStates)
+    if (same_letters(region, s.name)) return s.code;
+  return region;
 }
 
 bool home_country(std::string_view country) {
@@ -147,6 +147,17 @@ bool home_country(std::string_view country) {
 
 bool digits_only(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// The lines in the three address fields; lines past the third join it.
+void put_address_lines(const std::vector<std::string_view>& lines, NameRec& r, bool& cut) {
+  std::string* fields[] = {&r.NAM_ADDR1, &r.NAM_ADDR2, &r.NAM_ADDR3};
+  for (size_t i = 0; i < lines.size() && i < 2; ++i) put(*fields[i], lines[i], cut);
+  if (lines.size() > 2) {
+    std::string last(lines[2]);
+    for (size_t i = 3; i < lines.size(); ++i) last = join(last, lines[i], ", ");
+    put(r.NAM_ADDR3, last, cut);
+  }
 }
 
 const Contact::Address* chosen_address(const Contact& c) {
@@ -174,24 +185,29 @@ void fill_address(const Contact& c, bool person, NameRec& r, bool& cut) {
                                                   : std::string(a->pobox);
   if (!blank(pobox)) lines.push_back(pobox);
 
-  std::string* fields[] = {&r.NAM_ADDR1, &r.NAM_ADDR2, &r.NAM_ADDR3};
-  for (size_t i = 0; i < lines.size() && i < 2; ++i) put(*fields[i], lines[i], cut);
-  if (lines.size() > 2) {
-    std::string last(lines[2]);
-    for (size_t i = 3; i < lines.size(); ++i) last = join(last, lines[i], ", ");
-    put(r.NAM_ADDR3, last, cut);
-  }
-
-  put_state(r.NAM_ST, a->region, cut);
   std::string_view country = trim(a->country);
   if (country.empty() || home_country(country)) {
+    put_upper(r.NAM_ST, state_code(a->region), cut);
     put(r.NAM_CITY, a->city, cut);
     put_upper(r.NAM_ZIP, a->code, cut);
-  } else {
-    // ZIP/Country holds the country of a foreign address; its postal code joins the city.
-    put(r.NAM_CITY, join(a->city, trim(a->code)), cut);
-    put_upper(r.NAM_ZIP, country, cut);
+    put_address_lines(lines, r, cut);
+    return;
   }
+  // Abroad the postcode stays with the town, on an address line of its own in the order that
+  // country's post writes them, and the country comes alone on the last line: in
+  // ZIP/Country, with City and State blank, or where no name of it fits, on a line below.
+  const Country* known = country_named(country);
+  // A city state's region repeats its town ("Berlin", "Berlin"): once is enough.
+  const std::string region(same_letters(trim(a->region), trim(a->city)) ? "" : state_code(a->region));
+  const std::string town = known && known->code_after_town
+                               ? join(join(a->city, region), trim(a->code))
+                               : join(trim(a->code), join(a->city, region));
+  if (!blank(town)) lines.push_back(town);
+  if (known) country = known->short_name;
+  const std::string country_line = upper(country);
+  if (country.size() <= r.NAM_ZIP.size()) put(r.NAM_ZIP, country_line, cut);
+  else lines.push_back(country_line);
+  put_address_lines(lines, r, cut);
 }
 
 // ---- telephones ----------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "data/text.h"
 #include "store/store.h"
 #include "platform/clock.h"
+#include "platform/progress.h"
 #include "exchange/category_words.h"
 #include "exchange/import_source.h"
 #include "ui/confirm.h"
@@ -156,6 +157,15 @@ class ImportGroups {
 // most this many, each committed, and smaller ones when a group fails.
 constexpr size_t kReplayGroup = 1024;
 
+// How many of the names cut the summary names; the rest it counts.
+constexpr size_t kCutNamesKept = 3;
+
+std::string short_name(const NameRec& n) {
+  std::string name = clip(n.NAM_LAST);
+  if (!blank(n.NAM_FRST)) name += ", " + clip(n.NAM_FRST);
+  return name;
+}
+
 int32_t today(Session& s) {
   Now now = s.clock.now();
   return day_number(now.year, now.month, now.day);
@@ -169,12 +179,14 @@ class Importer {
 
   void run(ImportSource& src) {
     bool any = false;
+    Progress progress(s_.show_progress, src.size(), true);
     {
       RecordPipe pipe(src);
       while (RecordPipe::Batch* b = next_batch(pipe, src)) {
         any |= b->count > 0;
         bool go_on = true;
         for (size_t i = 0; i < b->count && go_on; ++i) {
+          progress.step(src.bytes_read());
           go_on = !quit_asked() && store(b->records[i]);
           if (go_on) reader_skipped_ = b->skipped_after[i];
         }
@@ -278,6 +290,7 @@ class Importer {
   void count(const ImportedName& n) {
     ++added_;
     t_.cut += n.cut;
+    if (n.cut && t_.cut_names.size() < kCutNamesKept) t_.cut_names.push_back(short_name(n.rec));
     t_.replaced += n.replaced;
   }
 
@@ -291,6 +304,7 @@ class Importer {
     if (!again.open(file_)) return;
     const long stored = on_file(), wanted = added_;
     added_ = t_.cut = t_.replaced = t_.blank_last = t_.already = 0;
+    t_.cut_names.clear();
     std::vector<ImportRecord> pending;
     ImportRecord r;
     while (added_ + long(pending.size()) < wanted && again.next(r)) {
@@ -383,6 +397,14 @@ std::string import_status(const ImportTally& t) {
     return t.stopped ? "" : "Import completed" + on_file;
   }
   return t.stopped ? "Stopped: " + n + " imported" : n + " names imported" + on_file;
+}
+
+std::string cut_names_text(const ImportTally& t) {
+  std::string text;
+  for (const std::string& name : t.cut_names) text += (text.empty() ? "" : "; ") + name;
+  const long more = t.cut - long(t.cut_names.size());
+  if (more > 0) text += "; " + std::to_string(more) + " more";
+  return text;
 }
 
 std::string read_as(const ImportTally& t) {

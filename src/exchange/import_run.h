@@ -7,6 +7,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "exchange/import_format.h"
 
@@ -21,6 +22,7 @@ struct ImportTally {
   std::string unreadable;   // why nothing was read: "not found", "is empty", "is UTF-16"
   long imported = 0;        // names of this import on file
   long cut = 0;             // of them: names with text cut to fit, or a part left out
+  std::vector<std::string> cut_names;  // the first few of those, "Last, First" (CP437)
   long replaced = 0;        // of them: names with characters replaced
   long blank_last = 0;      // layout lines without a last name
   long skipped = 0;         // vCard and CSV lines, cards and rows that held no name
@@ -46,6 +48,8 @@ ImportTally import_names(Session& s, const std::filesystem::path& file, const st
 
 // The status line after an import of a file that could be read.
 std::string import_status(const ImportTally& t);
+// The names cut, for a summary: "Müller, Jürgen; Lee; 5 more" (CP437); empty for none.
+std::string cut_names_text(const ImportTally& t);
 // What a file was read as: "vCard", "a table with a header row", "15 fields (UTF-8)".
 std::string read_as(const ImportTally& t);
 

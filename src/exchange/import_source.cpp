@@ -43,6 +43,8 @@ bool ImportSource::open(const std::filesystem::path& file) {
     return false;
   }
   if (!in_.rewind()) return false;
+  std::error_code ec;
+  size_ = long(std::filesystem::file_size(file, ec));  // 0 when unknown: no share is told
   auto more = [this] { return this->more(); };
   if (format_.format == ImportFormat::Vcard) vcard_ = std::make_unique<VcardReader>(more);
   if (format_.format == ImportFormat::HeaderCsv)
@@ -53,7 +55,9 @@ bool ImportSource::open(const std::filesystem::path& file) {
 std::string_view ImportSource::more() {
   if (stopped_) return {};
   ++reads_in_record_;
-  return in_.read();
+  const std::string_view bytes = in_.read();
+  bytes_read_.fetch_add(long(bytes.size()), std::memory_order_relaxed);
+  return bytes;
 }
 
 // A layout file is read through once to learn whether it is UTF-8 and how its lines end,
@@ -61,6 +65,7 @@ std::string_view ImportSource::more() {
 bool ImportSource::start_layout() {
   for (std::string_view bytes = more(); !bytes.empty(); bytes = more()) scan_.feed(bytes);
   if (stopped_ || !in_.error().empty() || !in_.rewind()) return false;
+  bytes_read_ = 0;
   layout_bytes_.emplace([this] { return more(); }, scan_);
   lines_.emplace([this] { return layout_bytes_->next(); });
   return true;

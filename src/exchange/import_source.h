@@ -53,6 +53,10 @@ class ImportSource {
   // while one line or card runs over many reads, or while a layout file is read through
   // before its first record.
   long reads_in_record() const { return reads_in_record_; }
+  // From any thread: how far the reading got, in bytes of the file's size (a layout file
+  // counts from its second reading, the one that makes the records).
+  long bytes_read() const { return bytes_read_.load(std::memory_order_relaxed); }
+  long size() const { return size_; }
 
  private:
   std::string_view more();
@@ -71,6 +75,8 @@ class ImportSource {
   std::unique_ptr<CsvReader> csv_;
   std::atomic<bool> stopped_{false};
   std::atomic<long> reads_in_record_{0};
+  std::atomic<long> bytes_read_{0};
+  long size_ = 0;
 };
 
 }  // namespace q

@@ -456,10 +456,15 @@ class Browse {
   // Runs the form; true when it stored something. While matches are shown they are then
   // looked for again, so that the list shows what matches now; when nothing does any
   // more, all names come back.
+  // Runs the name form; true when it stored. Refused at once where nothing may be written.
   bool form(int action) {
+    bool refused = false;
     s_.ACTION = action;
-    unlocked([&] { UPDT_NME(s_); });
-    const bool stored = s_.ACTION == 0;
+    unlocked([&] {
+      refused = refused_read_only(s_);
+      if (!refused) UPDT_NME(s_);
+    });
+    const bool stored = !refused && s_.ACTION == 0;
     if (stored && found_ && !search_again()) leave_search();
     return stored;
   }

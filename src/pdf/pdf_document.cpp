@@ -219,6 +219,17 @@ void PdfDocument::draw_grid(const Page& page, int step) {
     }
     cairo_stroke(cr);
   }
+  // The numbers and the caption stand on white: no line runs through a word, nor through
+  // the one blank between two words of a line.
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  const Glyph* before = nullptr;
+  for (const Glyph& g : page.glyphs) {
+    const bool one_blank_after = before && before->y == g.y && g.x - (before->x + before->width) == g.width;
+    const int left = one_blank_after ? g.x - g.width : g.x;
+    cairo_rectangle(cr, left, g.y, g.x + g.width - left, g.height);
+    before = &g;
+  }
+  cairo_fill(cr);
   cairo_restore(cr);
 }
 

@@ -58,7 +58,8 @@ class PdfDocument {
   // out. Throws PdfError when cairo fails.
   void add(const Page& page);
   // The same over a grid of lines `step` apart across and down from the page's top-left
-  // corner, every fifth one heavier: a page to measure the nudge on.
+  // corner, every fifth one heavier, the page's characters on white: a page to measure the
+  // nudge on.
   void add_with_grid(const Page& page, int step);
   // The same with the outline of each box, its corners rounded to `round`: a sheet of labels
   // to hold against the stock.

@@ -28,7 +28,9 @@ bool worth_a_summary(const ImportTally& t) {
 
 void show_summary(Session& s, const ImportTally& t) {
   const bool failed = !t.failure.empty();
-  const int rows = failed ? 13 : 10;
+  const std::string cut_names = cut_names_text(t);
+  const int name_rows = cut_names.empty() ? 0 : 1;  // the names cut, under their count
+  const int rows = (failed ? 13 : 10) + name_rows;
   Window w(s.scr, centred_top(rows), centred_left(kSummaryCols), rows, kSummaryCols,
            attr(kWhite, kBlue), Border::Double, " Import ");
   w.put(2, 3, cut("IMPORT.FIL read as " + read_as(t), kSummaryCols - 4));
@@ -44,10 +46,12 @@ void show_summary(Session& s, const ImportTally& t) {
   for (const auto& [label, n] : counts) {
     w.put(row, 3, label);
     w.put(row++, kNumberCol, right(std::to_string(n), 10));
+    if (&n == &counts[1].second && name_rows)
+      w.put(row++, 3, cut("    " + cut_names, kSummaryCols - 4));
   }
   if (failed) {
-    w.put(10, 3, cut("Stopped: " + t.failure, kSummaryCols - 4));
-    w.put(11, 3, "The rest of IMPORT.FIL was not imported.");
+    w.put(10 + name_rows, 3, cut("Stopped: " + t.failure, kSummaryCols - 4));
+    w.put(11 + name_rows, 3, "The rest of IMPORT.FIL was not imported.");
   }
   w.put(rows, kSummaryCols - 25, " Press any key to return ");
   s.scr.show_cursor(false);

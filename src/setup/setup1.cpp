@@ -42,6 +42,8 @@ namespace {
 using namespace setup_screen;
 
 const uint8_t kColour = attr(kLightCyan, kBlue);
+// The message line's word on the printer type when it is the PDF printer.
+constexpr std::string_view kAdjustHint = "F5: PDF printer adjustment";
 
 enum class Stop {
   First = 1, DeviceName, PrinterType, Tone, Port, Speed, Sequence, LabelFormat, MergeSalutation,
@@ -126,6 +128,16 @@ void SETUP(Session& s) {
   f.add({.row = 20, .col = 56, .width = 1, .value = &s.set.SET_PRIOR, .upper = true});
   f.add_stop();
 
+  auto adjust_pdf = [&] {
+    PDF_SET(s, nudge);
+    nudge_edited = true;
+  };
+  // F5 on the printer type, when it is 5, opens the PDF printer's adjustment again.
+  f.hotkey = [&](int n, Key k) -> Hot {
+    if (Stop(n) != Stop::PrinterType || k.code != K::F5 || clip(type) != "5") return Hot::Ignored;
+    adjust_pdf();
+    return Hot::Handled;
+  };
   auto check = [&](int n) -> bool {
     switch (Stop(n)) {
       case Stop::DeviceName:
@@ -133,14 +145,14 @@ void SETUP(Session& s) {
         if (!names_a_terminal(s)) return true;
         s.MEM_MESSAGE = pad("A terminal can't be a printer", 30);
         return false;
-      case Stop::PrinterType:
+      case Stop::PrinterType: {
+        const long before = s.set.SET_PRTYPE;
         if (!take_number(type, s.set.SET_PRTYPE, [](long v) { return in(v, 1, 5); })) return false;
         if (s.set.SET_PRTYPE == 4) SETUP_3A(s);  // its codes are asked for every time
-        if (s.set.SET_PRTYPE == 5) {
-          PDF_SET(s, nudge);
-          nudge_edited = true;
-        }
+        // The PDF printer's adjustment comes when the type becomes 5; after that, on F5.
+        if (s.set.SET_PRTYPE == 5 && before != 5) adjust_pdf();
         return true;
+      }
       case Stop::Tone: return one_of(s.set.SET_TONE, " TP");
       case Stop::Port: return take_number(port, s.set.SET_PORT, [](long v) { return in(v, 1, 4); });
       case Stop::Speed:
@@ -168,7 +180,10 @@ void SETUP(Session& s) {
       default: return true;
     }
   };
-  f.before_wait = [&] { w.put(2, 35, pad(s.MEM_MESSAGE, 30)); };
+  f.before_wait = [&] {
+    const bool pdf_here = Stop(f.current()) == Stop::PrinterType && clip(type) == "5";
+    w.put(2, 35, pad(blank(s.MEM_MESSAGE) && pdf_here ? kAdjustHint : s.MEM_MESSAGE, 30));
+  };
   f.rule = [&](int n, Key) -> Step {
     if (Stop(n) == Stop::Write) {
       write_setup(s);
@@ -251,8 +266,10 @@ void PDF_SET(Session& s, Nudge& nudge) {
 
   Form f(s, w, "SET_PDF");
   f.add_stop();
-  const int right_field = f.add({.row = 4, .col = 32, .width = 5, .value = &right, .allow = offset_character});
-  const int down_field = f.add({.row = 5, .col = 32, .width = 5, .value = &down, .allow = offset_character});
+  const int right_field = f.add({.row = 4, .col = 32, .width = 5, .value = &right, .allow = offset_character,
+                                 .replaced_by_typing = true});
+  const int down_field = f.add({.row = 5, .col = 32, .width = 5, .value = &down, .allow = offset_character,
+                                .replaced_by_typing = true});
   const int scale_field = f.add({.row = 6, .col = 32, .width = 3, .value = &scale, .numeric = true});
   f.add_stop();
 
@@ -265,10 +282,17 @@ void PDF_SET(Session& s, Nudge& nudge) {
     return n;
   };
   bool warned = false;
+  // An offset taken is shown as every offset is: "5" becomes "  5.0".
+  auto take_offset = [&](std::string& text) {
+    const auto mm = typed_millimetres(text);
+    if (mm) text = millimetres(*mm);
+    f.show();
+    return mm.has_value();
+  };
   f.rule = [&](int n, Key) -> Step {
     bool good = true;
-    if (n == right_field) good = typed_millimetres(right).has_value();
-    if (n == down_field) good = typed_millimetres(down).has_value();
+    if (n == right_field) good = take_offset(right);
+    if (n == down_field) good = take_offset(down);
     if (n == scale_field) {
       if (auto t = typed()) {
         // A page that no longer fits is told once, and the window waits for the user to

@@ -6,10 +6,12 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "store/data_files.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
 #include "platform/print_device.h"
+#include "platform/progress.h"
 #include "platform/screen.h"
 #include "platform/serial_linux.h"
 #include "platform/text_file.h"
@@ -92,7 +94,7 @@ std::string import_summary(const ImportTally& t, const std::string& file) {
   const long skipped = t.lines_skipped();
   const std::pair<long, std::string> parts[] = {
       {t.already, std::to_string(t.already) + " already on file"},
-      {t.cut, std::to_string(t.cut) + " cut"},
+      {t.cut, std::to_string(t.cut) + " cut (" + cp437_to_utf8(cut_names_text(t)) + ")"},
       {t.replaced, std::to_string(t.replaced) + " with characters replaced"},
       {skipped, plural(skipped, "line", "lines") + " skipped"},
       {t.categories_added, plural(t.categories_added, "category", "categories") + " added"},
@@ -252,6 +254,19 @@ void parse_command(const std::vector<std::string>& words, CommandLine& cl) {
 
 }  // namespace
 
+ProgressShow progress_bar(std::ostream& err) {
+  return [&err](const ProgressReport& r) {
+    constexpr int kWidth = 30;
+    err << "\r\x1b[K";
+    if (!r.finished) {
+      const int filled = int(r.fraction() * kWidth);
+      err << '[' << std::string(size_t(filled), '#') << std::string(size_t(kWidth - filled), '-')
+          << "] " << progress_text(r);
+    }
+    err << std::flush;
+  };
+}
+
 CommandLine parse_command_line(const std::vector<std::string>& args) {
   CommandLine cl;
   cl.dir = fs::current_path();
@@ -293,7 +308,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
   return cl;
 }
 
-int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err) {
+int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err, bool bar) {
   using J = CommandLine::Job;
   if (cl.job == J::Help) {
     out << kQuilloryUsage;
@@ -318,6 +333,7 @@ int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err) {
     err << "quillory: " << error << "\n";
     return kExitFailed;
   }
+  if (bar) job.s->show_progress = progress_bar(err);
   switch (cl.job) {
     case J::Import: return import_file(*job.s, cl.file, out, err);
     case J::Export: return export_file(*job.s, cl.file, cl.all, out, err);

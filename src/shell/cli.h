@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/progress.h"
 #include "shell/cli_print.h"
 
 namespace q {
@@ -35,8 +36,13 @@ struct CommandLine {
 // Reads the arguments after the program's name.
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
+// Long work's progress as a bar on `err`, redrawn in place and wiped at the end so that the
+// summary line stands alone.
+ProgressShow progress_bar(std::ostream& err);
+
 // Runs a command that is not the full-screen program: a one-line summary on `out`, a one-line
-// reason on `err` when it fails. Returns the exit status.
-int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err);
+// reason on `err` when it fails. With `bar` (err is a terminal) long work draws a progress
+// bar on err meanwhile. Returns the exit status.
+int run_command(const CommandLine& cl, std::ostream& out, std::ostream& err, bool bar = false);
 
 }  // namespace q

@@ -15,6 +15,7 @@
 #include "platform/screen.h"
 #include "store/setup_file.h"
 #include "setup/setup.h"
+#include "ui/confirm.h"
 #include "ui/menu_engine.h"
 #include "categories/parms.h"
 
@@ -132,6 +133,7 @@ void RPT_MENU(Session& s) {
     if (c.chosen) {
       if (!c.chosen->action) return;
       show_status(w, "Printing...");
+      StatusProgress progress(s, [&](const std::string& text) { show_status(w, text); });
       c.chosen->action(s);
       continue;
     }
@@ -139,8 +141,8 @@ void RPT_MENU(Session& s) {
       case K::Esc:
       case K::ShiftEsc: return;
       case K::F6: SHOW_CAT(s); break;
-      case K::F7: SETUP(s); break;
-      case K::F8: SETUP_2(s); break;
+      case K::F7: if (!refused_read_only(s)) SETUP(s); break;
+      case K::F8: if (!refused_read_only(s)) SETUP_2(s); break;
       case K::F9: PARMS(s); break;
       default: break;
     }

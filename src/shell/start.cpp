@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include <unistd.h>
+
 #include "data/session.h"
 #include "pdf/pdf_document.h"
 #include "platform/clock.h"
@@ -67,7 +69,7 @@ void NAMES(Session& s) {
 
 int program_main(int argc, char** argv) {
   const CommandLine cl = parse_command_line({argv + 1, argv + argc});
-  if (cl.job != CommandLine::Job::FullScreen) return run_command(cl, std::cout, std::cerr);
+  if (cl.job != CommandLine::Job::FullScreen) return run_command(cl, std::cout, std::cerr, ::isatty(STDERR_FILENO));
   const fs::path& dir = cl.dir;
   DataFiles d;
   d.upgrade_progress = upgrade_line(std::cout);

@@ -9,6 +9,7 @@
 #include "store/setup_file.h"
 #include "exchange/exchange.h"
 #include "setup/setup.h"
+#include "ui/confirm.h"
 #include "ui/menu_engine.h"
 #include "categories/parms.h"
 
@@ -16,12 +17,18 @@ namespace q {
 
 namespace {
 
+// An item whose work is to store: refused at once where nothing may be written.
+template <void (*Work)(Session&)>
+void unless_read_only(Session& s) {
+  if (!refused_read_only(s)) Work(s);
+}
+
 const std::vector<MenuItem> kItems = {
-    {8, 19, "Setup 1", "", SETUP},
-    {9, 19, "Setup 2", "", SETUP_2},
+    {8, 19, "Setup 1", "", unless_read_only<SETUP>},
+    {9, 19, "Setup 2", "", unless_read_only<SETUP_2>},
     {11, 18, "Mail Merge", "", MAIL_MRG},
     {12, 20, "Export", "", EXPORT},
-    {13, 20, "Import", "", IMPORT},
+    {13, 20, "Import", "", unless_read_only<IMPORT>},
     {14, 17, "vCard Export", "", EXP_VCF},
     {15, 21, "Quit", "", nullptr},
 };
@@ -70,6 +77,9 @@ void UTL_MENU(Session& s) {
     if (c.chosen) {
       if (!c.chosen->action) return;
       w.put(2, kStatusCol, pad("Working...", kStatusWidth));
+      StatusProgress progress(s, [&](const std::string& text) {
+        w.put(2, kStatusCol, centre(text, kStatusWidth, OddColumn::Right));
+      });
       c.chosen->action(s);
     } else if (c.key.code == K::Esc || c.key.code == K::ShiftEsc) {
       return;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "data/records.h"
+#include "platform/progress.h"
 #include "store/store.h"
 
 namespace q {
@@ -20,7 +21,8 @@ class Selection {
   // Positions the names file at the start of the order.
   Selection(Session& s, Order order);
   // Reads the next selected name into the name buffer. At the end of the file returns
-  // false and leaves the buffer holding the last selected name.
+  // false and leaves the buffer holding the last selected name. How far it got is shown
+  // as the session asks: names taken of all, or, in a category, the share of names read.
   bool next();
   // The record number of the last selected name.
   int64_t pointer() const { return pointer_; }
@@ -28,8 +30,10 @@ class Selection {
  private:
   Session& s_;
   NamesStore::ReadRun run_;
-  NameRec read_;  // reused, so that reading a name allocates nothing once its fields are sized
+  NameRec name_;  // reused, so that reading a name allocates nothing once its fields are sized
   int64_t pointer_ = 0;
+  long read_ = 0;  // names read, selected or not
+  Progress progress_;
 };
 
 }  // namespace q

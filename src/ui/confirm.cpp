@@ -1,10 +1,13 @@
 #include "ui/confirm.h"
 
+#include <algorithm>
+
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "store/setup_file.h"
+#include "store/store.h"
 #include "ui/form.h"
 #include "ui/help_window.h"
 
@@ -63,6 +66,20 @@ void fatal_error(Session& s, const std::string& text) {
     if (k.code == K::Enter) return;
     s.scr.beep();
   }
+}
+
+bool refused_read_only(Session& s) {
+  const std::string& reason = s.names.read_only();
+  if (reason.empty()) return false;
+  const std::string line = "Nothing can be changed: " + reason;
+  const int cols = std::min<int>(kScreenCols, std::max<int>(34, int(line.size()) + 6));
+  s.scr.beep();
+  Window w(s.scr, centred_top(7), centred_left(cols), 7, cols, attr(kWhite, kRed), Border::Double);
+  w.put(3, 4, line.substr(0, size_t(cols - 6)));
+  w.put(5, 4, "Press any key to continue");
+  s.scr.show_cursor(false);
+  read_key(s, "");
+  return true;
 }
 
 void write_setup(Session& s) {

@@ -13,6 +13,10 @@ bool ESC_CHEK(Session& s);
 bool EXIT_DOS(Session& s);
 // Shows the error text; Esc ends the program (throws EndProgram), Enter carries on.
 void fatal_error(Session& s, const std::string& text);
+// In a data directory that may not be written, says why in a window until a key is pressed
+// and returns true: the keys that lead to a store (add, change, delete, import, setup) call it
+// first, so that nothing is typed only to be refused.
+bool refused_read_only(Session& s);
 // The last stop of Initialize and the setup screens: rewrites SETUP.DAT from the setup
 // record and sets ACTION 0 (stored). A failed write stops in the fatal-error window;
 // continuing from it completes the screen all the same.

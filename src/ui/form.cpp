@@ -174,7 +174,7 @@ Form::Edit Form::edit(int n, Key& completing) {
           arrived = first_key;
           break;
         }
-        if (f.numeric && first_key) v.assign(total, ' ');
+        if ((f.numeric || f.replaced_by_typing) && first_key) v.assign(total, ' ');
         if (s_.insert_mode && v.back() != ' ') {  // inserting would push a character out
           s_.scr.beep();
           arrived = first_key;
@@ -236,7 +236,10 @@ Form::Edit Form::edit(int n, Key& completing) {
           draw(n, false);
           return Edit::Completed;
         }
-        if (h == Hot::Handled) show();  // a window came and went; the typing stays
+        if (h == Hot::Handled) {  // a window came and went; the typing stays
+          show();
+          arrived = true;  // and the next character typed starts the value afresh
+        }
         break;
       }
     }

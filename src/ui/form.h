@@ -32,6 +32,9 @@ struct Field {
   // A number typed as digits: shown right-aligned, edited from the left, and the first digit
   // typed on arrival replaces the old number rather than overwriting one digit of it.
   bool numeric = false;
+  // The first character typed on arrival replaces the value, as in a numeric field, where
+  // other characters than digits are allowed (a number with a sign and a decimal point).
+  bool replaced_by_typing = false;
 };
 
 // The text of a number in a numeric field `width` wide: right-aligned, or asterisks when

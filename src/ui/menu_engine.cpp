@@ -2,6 +2,7 @@
 
 #include "data/session.h"
 #include "data/text.h"
+#include "platform/progress.h"
 #include "platform/screen.h"
 #include "ui/help_window.h"
 
@@ -55,5 +56,14 @@ MenuChoice Menu::choose(int& current) {
     else return {nullptr, k};
   }
 }
+
+StatusProgress::StatusProgress(Session& s, std::function<void(const std::string&)> show) : s_(s) {
+  // At the end the menu shows the job's status in its place.
+  s_.show_progress = [show = std::move(show)](const ProgressReport& r) {
+    if (!r.finished) show(progress_text(r));
+  };
+}
+
+StatusProgress::~StatusProgress() { s_.show_progress = nullptr; }
 
 }  // namespace q

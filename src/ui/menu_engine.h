@@ -31,6 +31,19 @@ struct MenuChoice {
   Key key;
 };
 
+// While it lives, long work an item runs (an import, an export, a print job) shows how far
+// it got through `show`, which writes a text on the menu's status line.
+class StatusProgress {
+ public:
+  StatusProgress(Session& s, std::function<void(const std::string&)> show);
+  ~StatusProgress();
+  StatusProgress(const StatusProgress&) = delete;
+  StatusProgress& operator=(const StatusProgress&) = delete;
+
+ private:
+  Session& s_;
+};
+
 class Menu {
  public:
   // A horizontal menu (the main menu) moves with Left/Right/Tab and chooses with Down too;

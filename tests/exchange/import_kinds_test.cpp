@@ -66,7 +66,7 @@ TEST(ImportKinds, FixturesLandInTheNamesFile) {
   const Case cases[] = {
       {"outlook_21.vcf", ImportFormat::Vcard,
        {"TITLE Dr. | FRST Jürgen | LAST Müller | ADDR1 Fabrikat GmbH | ADDR2 Straße des 17. Juni 1 "
-        "| ADDR3 Gebäude B | CITY Berlin 10623 | ZIP DEUTSCHLAN | HMPH (030) 765 4321 "
+        "| ADDR3 Gebäude B, 10623 Berlin | ZIP GERMANY | HMPH (030) 765 4321 "
         "| WKPH +49 30 1234567 | CATS A | UPDT " + today +
         " | CMTS Kennt uns seit 1998 - bitte über Herrn Schmidt."},
        1, 1, 0},
@@ -220,15 +220,37 @@ TEST(ImportKinds, TheSummarySaysWhatTheStatusLineCannot) {
         EXPECT_EQ(summary_line(r, 2), pad("IMPORT.FIL read as vCard", 47)) << r.dump();
         EXPECT_EQ(summary_line(r, 4), pad("Names imported", 34) + right("2", 10) + "   ");
         EXPECT_EQ(summary_line(r, 5), pad("  of them cut to fit", 34) + right("1", 10) + "   ");
-        EXPECT_EQ(summary_line(r, 6), pad("  of them with characters replaced", 34) + right("1", 10) + "   ");
-        EXPECT_EQ(summary_line(r, 7), pad("Lines skipped", 34) + right("1", 10) + "   ");
-        EXPECT_EQ(summary_line(r, 8), pad("Categories added", 34) + right("1", 10) + "   ");
+        EXPECT_EQ(summary_line(r, 6), pad("    One, Al", 47));  // the names cut, by name
+        EXPECT_EQ(summary_line(r, 7), pad("  of them with characters replaced", 34) + right("1", 10) + "   ");
+        EXPECT_EQ(summary_line(r, 8), pad("Lines skipped", 34) + right("1", 10) + "   ");
+        EXPECT_EQ(summary_line(r, 9), pad("Categories added", 34) + right("1", 10) + "   ");
         EXPECT_NE(r.dump().find("Press any key to return"), std::string::npos);
       })
       .type(" ");
   IMPORT(*r.s);
   EXPECT_TRUE(r.kb.finished());
   EXPECT_EQ(clip(r.s->MEM_STATUS), "2 names imported");
+}
+
+// The summary names the first names it cut and counts the rest.
+TEST(ImportKinds, TheNamesCutAreNamedUpToAFew) {
+  ImportTally t;
+  EXPECT_EQ(cut_names_text(t), "");
+  t.cut = 2;
+  t.cut_names = {"One, Al", "Two"};
+  EXPECT_EQ(cut_names_text(t), "One, Al; Two");
+  t.cut = 7;
+  t.cut_names = {"One, Al", "Two", "Three"};
+  EXPECT_EQ(cut_names_text(t), "One, Al; Two; Three; 4 more");
+
+  Rig r;
+  std::string file;
+  for (const char* n : {"Ann Able", "Bo Baker", "Cy Cole", "Di Dunn", "Ed Eck"})
+    file += card(std::string("FN:") + n + "\r\nNOTE:" + std::string(130, 'n') + "\r\n");
+  write_file(r.dir.path() / "IMPORT.FIL", file);
+  const ImportTally done = import_names(*r.s, r.dir.path() / "IMPORT.FIL", "IMPORT.FIL");
+  EXPECT_EQ(done.cut, 5);
+  EXPECT_EQ(cut_names_text(done), "Able, Ann; Baker, Bo; Cole, Cy; 2 more");
 }
 
 TEST(ImportKinds, ALayoutFileThatFitsShowsNoSummary) {

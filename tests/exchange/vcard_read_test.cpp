@@ -27,7 +27,7 @@ TEST(VcardRead, FilesAsExportersWriteThem) {
   const Case cases[] = {
       {"outlook_21.vcf",
        {"TITLE Dr. | FRST Jürgen | LAST Müller | ADDR1 Fabrikat GmbH | ADDR2 Straße des 17. Juni 1 "
-        "| ADDR3 Gebäude B | CITY Berlin 10623 | ZIP DEUTSCHLAN | HMPH (030) 765 4321 "
+        "| ADDR3 Gebäude B, 10623 Berlin | ZIP GERMANY | HMPH (030) 765 4321 "
         "| WKPH +49 30 1234567 | CMTS Kennt uns seit 1998 - bitte über Herrn Schmidt. "
         "| WORDS Business | cut | replaced"},
        0},
@@ -42,7 +42,7 @@ TEST(VcardRead, FilesAsExportersWriteThem) {
        1},  // the group card
       {"carddav_40.vcf",
        {"TITLE Prof. | FRST Zoë | LAST Lukasiewicz-OEhlmann | ADDR1 22 Rue de l'Église "
-        "| CITY Paris 75008 | ZIP FRANCE | HMPH +1-212-555-0177 | WKPH +1-212-555-0188 "
+        "| ADDR2 75008 Paris | ZIP FRANCE | HMPH +1-212-555-0177 | WKPH +1-212-555-0188 "
         "| EXT 305 | CMTS Speaks at the \"Vision\" panel - see notes... "
         "| WORDS Colleagues|Conference 2024 | cut | replaced"},
        0},
@@ -109,6 +109,24 @@ TEST(VcardRead, CardsToNames) {
       {"a state spelled out, a PO box, a domestic country",
        card("FN:X\r\nADR:12;;1 Elm St;Albany;new york;12207;USA\r\n"),
        "LAST X | ADDR1 1 Elm St | ADDR2 PO Box 12 | CITY Albany | ST NY | ZIP 12207"},
+      {"abroad: the postcode before the town, a country too long becomes its short name",
+       card("FN:X\r\nADR:;;Kurfürstendamm 21;Berlin;Berlin;10623;Deutschland\r\n"),
+       "LAST X | ADDR1 Kurfürstendamm 21 | ADDR2 10623 Berlin | ZIP GERMANY"},
+      {"abroad where the postcode follows the town",
+       card("FN:X\r\nADR:;;10 Downing St;London;;SW1A 2AA;United Kingdom\r\n"),
+       "LAST X | ADDR1 10 Downing St | ADDR2 London SW1A 2AA | ZIP UK"},
+      {"a long town keeps its postcode",
+       card("FN:X\r\nADR:;;1 Le Loi;Thành phố Hồ Chí Minh;;700000;Việt Nam\r\n"),
+       "LAST X | ADDR1 1 Le Loi | ADDR2 Thành pho Ho Chí Minh 700000 | ZIP VIETNAM | replaced"},
+      {"a province abroad goes with its town",
+       card("FN:X\r\nADR:;;1 Yonge St;Toronto;Ontario;M5E 1E5;Canada\r\n"),
+       "LAST X | ADDR1 1 Yonge St | ADDR2 Toronto ON M5E 1E5 | ZIP CANADA"},
+      {"a country the table lacks, too long for its field, on a line of its own",
+       card("FN:X\r\nADR:;;Main Rd 1;Fredville;;12-345;Republic of Freedonia\r\n"),
+       "LAST X | ADDR1 Main Rd 1 | ADDR2 12-345 Fredville | ADDR3 REPUBLIC OF FREEDONIA"},
+      {"three street lines abroad: the town joins the third",
+       card("FN:X\r\nADR:;;a\\nb\\nc;Paris;;75008;France\r\n"),
+       "LAST X | ADDR1 a | ADDR2 b | ADDR3 c, 75008 Paris | ZIP FRANCE"},
       {"more than three address lines: the rest joins the third",
        card("FN:X\r\nADR:;;a\\nb\\nc\\nd;;;;\r\n"), "LAST X | ADDR1 a | ADDR2 b | ADDR3 c, d"},
       {"a list of streets in 3.0 is lines", card("FN:X\r\nADR:;;1 Elm St,Apt 4;;;;\r\n"),

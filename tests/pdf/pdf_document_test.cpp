@@ -267,6 +267,39 @@ TEST_F(NudgeTest, AScaleGrowsOrShrinksThePageAboutItsTopLeftCorner) {
   }
 }
 
+// The grid's words stand on white: where a character's cell, or the one blank between two
+// words, lies over a line, the line is not drawn; elsewhere it is.
+TEST_F(NudgeTest, TheGridsWordsStandClearOfItsLines) {
+  constexpr int kPitch = kInch / 10;
+  Page page{8 * kInch, 4 * kInch, {}};
+  // Two full stops one blank apart, across the heavy line 50 mm down, the first also over
+  // the heavy line 50 mm across; a full stop's ink is low in its cell, below the line.
+  page.glyphs.push_back({from_mm(48), from_mm(48), kPitch, kLine, '.'});
+  page.glyphs.push_back({from_mm(48) + 2 * kPitch, from_mm(48), kPitch, kLine, '.'});
+  PdfDocument doc(Nudge{}, kCreated);
+  doc.add_with_grid(page, from_mm(10));
+  doc.finish();
+  output_ = "'" + (dir_.path() / "grid").string() + "'";
+  tool("pdftoppm -r 254 -gray -singlefile", doc.take());
+  std::ifstream in(dir_.path() / "grid.pgm", std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, max = 0;
+  in >> magic >> width >> height >> max;
+  in.get();
+  std::vector<unsigned char> pixels(size_t(width) * size_t(height));
+  in.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size()));
+  ASSERT_EQ(magic, "P5");
+  auto dark = [&](double x_mm, double y_mm) {  // 10 dots a millimetre
+    return pixels[size_t(y_mm * 10) * size_t(width) + size_t(x_mm * 10)] < 128;
+  };
+  EXPECT_FALSE(dark(50, 49));  // the line down, in the first character's cell
+  EXPECT_FALSE(dark(48.5, 50));  // the line across, in the first character's cell
+  EXPECT_FALSE(dark(51.8, 50));  // in the blank between them
+  EXPECT_FALSE(dark(54.3, 50));  // in the second's cell
+  EXPECT_TRUE(dark(50, 47));  // the lines away from the words
+  EXPECT_TRUE(dark(60, 50));
+}
+
 // Ink that the nudge or the stock puts wholly off the page is not in the document, so its
 // text can't be found in it either.
 TEST_F(PdfTest, InkOffThePageIsLeftOut) {

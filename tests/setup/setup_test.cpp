@@ -174,8 +174,8 @@ TEST(Setup1, PrinterTypeFiveOpensTheAdjustmentWindowAndKeepsItsOwnFile) {
   EXPECT_EQ(n.scale_percent, 90);
   EXPECT_TRUE(r.kb.finished());
 
-  // Quitting Setup 1 leaves the file as it was.
-  r.kb.press(K::Enter).type("5").press(K::Del, 5).type("7").press(K::Enter, 3).press(K::ShiftEsc);
+  // Quitting Setup 1 leaves the file as it was. The type is 5 already: F5 opens the window.
+  r.kb.press(K::Enter).press(K::F5).press(K::Del, 5).type("7").press(K::Enter, 3).press(K::ShiftEsc);
   SETUP(*r.s);
   EXPECT_EQ(read_nudge(r.dir.path()).right_mm, -2.5);
 }
@@ -210,6 +210,63 @@ TEST(NudgeFits, APageMayRunOffItsPaperByFiveMillimetresAtMost) {
   EXPECT_TRUE(nudge_keeps_page({0, 0, 101}, letter));   // 2.8 mm longer
   EXPECT_FALSE(nudge_keeps_page({0, 0, 102}, letter));  // 5.6 mm longer
   EXPECT_TRUE(nudge_keeps_page({20, 20, 80}, letter));
+}
+
+// The window comes when the type becomes 5, and on F5 (the message line says so), never
+// only because the cursor passes the type; Shift+Enter from the device field stores at once.
+// The first character typed into an offset replaces it, also after a grid was printed.
+TEST(Setup1, TheAdjustmentWindowComesWhenTheTypeBecomesFiveOrOnF5) {
+  SetupRec set = default_setup();
+  set.SET_PRTYPE = 5;
+  set.SET_DVNM = pad("GRID.PDF", 20);
+  Rig r(set);
+  auto window_open = [&] { return r.row(9).find("PDF Printer Adjustment") != std::string::npos; };
+  r.kb.press(K::Enter)
+      .check([&] {
+        expect_cursor(r, 4, 73);
+        expect_texts(r, {{2, 35, "F5: PDF printer adjustment    "}});
+        EXPECT_FALSE(window_open());
+      })
+      .press(K::Enter)  // passing the type: no window
+      .check([&] {
+        EXPECT_FALSE(window_open());
+        expect_cursor(r, 6, 74);
+        expect_texts(r, {{2, 35, std::string(30, ' ')}});
+      })
+      .press(K::Up).press(K::F5)
+      .check([&] { EXPECT_TRUE(window_open()); expect_cursor(r, 11, 49); })
+      .type("5").press(K::Enter)  // replaces "0.0"
+      .check([&] {
+        EXPECT_EQ(r.scr.beeps(), 0);
+        expect_texts(r, {{11, 21, "Move right (-50 to 50 mm):    5.0"}});
+        expect_cursor(r, 12, 49);
+      })
+      .press(K::F5)  // the grid
+      .type("-1.5").press(K::Enter)  // replaces "0.0" after the grid too
+      .check([&] {
+        EXPECT_EQ(r.scr.beeps(), 0);
+        expect_texts(r, {{12, 21, "Move down (-50 to 50 mm):    -1.5"}});
+      })
+      .press(K::Enter)  // scale: the window closes
+      .check([&] { EXPECT_FALSE(window_open()); expect_cursor(r, 4, 73); })
+      .press(K::Up)
+      .press(K::ShiftEnter);  // from the device field: stored, no window on the way
+  SETUP(*r.s);
+  EXPECT_EQ(r.s->ACTION, 0);
+  EXPECT_TRUE(r.kb.finished());
+  EXPECT_EQ(test::read_file(r.dir.path() / "PDF.DAT"), "right 5.0\ndown -1.5\nscale 100\n");
+  EXPECT_FALSE(test::read_file(r.dir.path() / "GRID.PDF").empty());
+
+  // A type changed to 5 opens the window at once, and only then.
+  set.SET_PRTYPE = 2;
+  Rig r2(set);
+  r2.kb.press(K::Enter).type("5")
+      .check([&] { EXPECT_NE(r2.row(9).find("PDF Printer Adjustment"), std::string::npos); })
+      .press(K::Esc)  // closes it
+      .press(K::ShiftEnter);
+  SETUP(*r2.s);
+  EXPECT_EQ(on_file(r2).SET_PRTYPE, 5);
+  EXPECT_TRUE(r2.kb.finished());
 }
 
 // The screen itself, or any terminal, as the print device would get reports written over

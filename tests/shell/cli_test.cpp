@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,17 @@ TEST(CommandLine, APdfOfNoNamesIsNotMade) {
   EXPECT_TRUE(fs::is_empty(cwd.path()));
 }
 
+// On a terminal, long work draws a bar on standard error, wiped before the summary.
+TEST(CommandLine, TheProgressBarIsDrawnInPlaceAndWiped) {
+  std::ostringstream err;
+  const ProgressShow bar = progress_bar(err);
+  bar({.done = 300, .total = 1000, .seconds_left = 2});
+  EXPECT_EQ(err.str(), "\r\x1b[K[#########---------------------] 300 of 1000, 0:02 left");
+  err.str("");
+  bar({.done = 1000, .total = 1000, .finished = true});
+  EXPECT_EQ(err.str(), "\r\x1b[K");
+}
+
 TEST(CommandLine, ImportReadsAFileBesideTheDataDirectory) {
   TempDir data, cwd;
   test::make_data_files(data.path());
@@ -219,7 +231,7 @@ TEST(CommandLine, ImportReadsAFileBesideTheDataDirectory) {
                  "EMAIL:x@example.com\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Bo Baker\r\nEND:VCARD\r\n");
   const Ran r = run({"-d", data.path().string(), "import", "contacts.vcf"}, cwd.path());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "imported 2 names from contacts.vcf; 1 cut, 1 line skipped, 1 category added\n");
+  EXPECT_EQ(r.out, "imported 2 names from contacts.vcf; 1 cut (Able, Ann), 1 line skipped, 1 category added\n");
   EXPECT_EQ(r.err, "");
   std::vector<std::string> last;
   for (const NameRec& n : names_in(data.path())) last.push_back(clip(n.NAM_LAST) + ":" + clip(n.NAM_CATS));
