@@ -64,9 +64,11 @@ struct KeyFields {
 
 class NameForm {
  public:
-  // A change or delete remembers the record as it opened, to find another program's change
-  // when it is stored.
-  NameForm(Session& s, Window& w) : s_(s), w_(w), f_(s, w, "UP_NAME"), seen_(s.nam) {}
+  // A change or delete remembers the record as it is on file when the form opens, to find
+  // another program's change when it is stored.
+  NameForm(Session& s, Window& w) : s_(s), w_(w), f_(s, w, "UP_NAME"), seen_(s.nam) {
+    if (s_.ACTION != 1) s_.names.get(s_.names.pointer(), seen_);
+  }
 
   void run() {
     set_status(s_, "");
