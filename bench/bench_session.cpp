@@ -26,7 +26,7 @@ bool NoKeys::key_waiting() {
 
 BenchSession::BenchSession(const std::filesystem::path& data, const std::filesystem::path& work)
     : serial(work) {
-  if (auto failure = open_data(files, data, Locking::Skip)) throw std::runtime_error(*failure);
+  if (auto failure = open_data(files, data)) throw std::runtime_error(*failure);
   s = open_session(files, {scr, kb, clock, help, print, serial}, work);
 }
 

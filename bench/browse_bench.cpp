@@ -151,10 +151,8 @@ template <class Run>
 void with_browse(benchmark::State& st, q::Keyboard& kb, int browse, char category, Run run) {
   const auto& dir = q::bench::bench_data_dir(st.range(0));
   count_os_calls();
-  // Without the one-program lock: the browse only reads, and other benchmarks may be
-  // using the same cached files.
   q::DataFiles d;
-  if (auto failure = q::open_data(d, dir, q::Locking::Skip)) {
+  if (auto failure = q::open_data(d, dir)) {
     st.SkipWithError(failure->c_str());
     return;
   }

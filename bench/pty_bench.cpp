@@ -5,6 +5,11 @@
 // Each case also reports the writes to the terminal per key, and BM_Browse_PgDn_PtySyscalls
 // the system calls per PgDn (strace -c, when strace is installed).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -142,6 +147,77 @@ void open_view(benchmark::State& st, char code) {
 void BM_Browse_CategoryOpenRare_Pty(benchmark::State& st) { open_view(st, q::bench::kRareCode); }
 void BM_Browse_CategoryOpenUnused_Pty(benchmark::State& st) { open_view(st, q::bench::kUnusedCode); }
 
+// Another program importing into the case's names: `quillory import` of a file of 200,000 new
+// names, run again (with other names) whenever it ends, on a copy of the case's files.
+class Importer {
+ public:
+  explicit Importer(const std::filesystem::path& dir) : dir_(dir) { start(); }
+  ~Importer() { stop(); }
+  // Starts the next import when the last one has ended.
+  void keep_going() {
+    int status = 0;
+    if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      start();
+    }
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  void start() {
+    const std::filesystem::path file = dir_ / "IMPORT.FIL";
+    {
+      std::ofstream out(file, std::ios::binary);
+      for (int i = 0; i < 200000; ++i) out << ",,IMPORTED " << run_ << " " << i << "\r\n";
+    }
+    ++run_;
+    const std::vector<std::string> args = {QUILLORY_BIN, "-d", dir_.string(), "import", file.string()};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    if (::posix_spawn(&pid_, QUILLORY_BIN, &quiet, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&quiet);
+    if (pid_ <= 0) throw std::runtime_error("cannot start the import");
+  }
+
+  std::filesystem::path dir_;
+  pid_t pid_ = -1;
+  int run_ = 0;
+};
+
+// PgDn, key to last byte, while another program imports into the same file (the budget:
+// under 5 ms; compare BM_Browse_PgDn_Pty). The browse also repaints whenever an import's
+// group is committed, as the user sees it.
+void BM_Browse_PgDn_WhileImporting_Pty(benchmark::State& st) {
+  namespace fs = std::filesystem;
+  const fs::path& cached = q::bench::bench_data_dir(st.range(0));
+  const fs::path dir = fs::temp_directory_path() / ("quillory-bench-shared-" + std::to_string(st.range(0)));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const char* f : {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"}) fs::copy_file(cached / f, dir / f);
+  {
+    Importer importer(dir);
+    PtyProgram p(QUILLORY_BIN, dir);
+    open_browse(p);
+    for (auto _ : st) {
+      importer.keep_going();
+      st.SetIterationTime(std::chrono::duration<double>(answer_time(p, kPgDn)).count());
+    }
+    importer.stop();
+    leave(p);
+  }
+  fs::remove_all(dir);
+}
+
 // The calls of a whole run (start, browse, `pages` PgDn, leave) as strace -c counts them.
 long syscalls(const std::filesystem::path& data, const std::filesystem::path& summary, int pages) {
   PtyProgram p(QUILLORY_BIN, data, PtyOptions{.wrap = {"strace", "-f", "-c", "-o", summary.string()}});
@@ -185,5 +261,6 @@ BENCHMARK(BM_Browse_CategoryPgDnRare_Pty)->Arg(1000000)->Unit(benchmark::kMillis
 PTY_CASE(BM_Browse_CategoryOpenRare_Pty)->Iterations(20);
 PTY_CASE(BM_Browse_CategoryOpenUnused_Pty)->Iterations(20);
 BENCHMARK(BM_Browse_PgDn_PtySyscalls)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+PTY_CASE(BM_Browse_PgDn_WhileImporting_Pty)->Iterations(200);
 
 }  // namespace

@@ -2,7 +2,7 @@
 _quillory_init() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "-h --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "-h --help --version --shared" -- "$cur"))
   else
     COMPREPLY=($(compgen -d -- "$cur"))
   fi

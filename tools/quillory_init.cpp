@@ -1,6 +1,8 @@
-// quillory-init [DIR]: makes empty NAMES.DAT, CATS.DAT and SETUP.DAT in DIR (default: the
-// current directory), creating DIR when missing. Refuses, touching nothing, when any of the
-// three already exists. Files get the user's umask, but are never writable by everyone.
+// quillory-init [--shared] [DIR]: makes empty NAMES.DAT, CATS.DAT and SETUP.DAT in DIR
+// (default: the current directory), creating DIR when missing. Refuses, touching nothing,
+// when any of the three already exists. Files get the user's umask, but are never writable
+// by everyone. --shared makes DIR setgid and group-writable, and the files group-writable,
+// for the people of DIR's group.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -20,12 +22,17 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
+  const bool shared = argc > 1 && std::string(argv[1]) == "--shared";
+  if (shared) {
+    --argc;
+    ++argv;
+  }
   const std::string first = argc > 1 ? argv[1] : "";
-  if (argc == 2 && (first == "-h" || first == "--help")) {
+  if (argc == 2 && !shared && (first == "-h" || first == "--help")) {
     std::fputs(kQuilloryInitUsage, stdout);
     return 0;
   }
-  if (argc == 2 && first == "--version") {
+  if (argc == 2 && !shared && first == "--version") {
     std::printf("quillory-init %s\n", QUILLORY_VERSION);
     return 0;
   }
@@ -73,6 +80,18 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("Made directory %s\n", dir.c_str());
+  }
+  if (shared) {
+    // Group members may make the log files and renamed setup files beside the data files.
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::group_all | fs::perms::set_gid, fs::perm_options::add, ec);
+    if (ec) {
+      std::fprintf(stderr, "quillory-init: cannot share directory %s: %s\n", dir.c_str(),
+                   q::errno_text(ec.value()).c_str());
+      return 1;
+    }
+    q::share_new_files_with_group(dir);
+    std::printf("Shared directory %s with its group\n", dir.c_str());
   }
 
   std::vector<fs::path> made;

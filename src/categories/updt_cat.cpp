@@ -1,5 +1,7 @@
 // The form "Update Categories": adds, changes or deletes one category, then rewrites
 // CATS.DAT from the sorted table.
+#include <algorithm>
+
 #include "categories/categories.h"
 #include "data/cattbl.h"
 #include "data/session.h"
@@ -15,31 +17,69 @@ namespace {
 
 enum class Stop { First = 1, Code, Description, Store, DeletePrompt };
 
-// Carries out the add, change or delete on the table and writes CATS.DAT in one go. When
-// the write fails the file keeps the old table, and so does memory: the two never differ.
-void carry_out(Session& s, int remembered) {
-  const std::vector<CatRec> before = s.CATTBL;
-  if (s.ACTION == 1) s.CATTBL.push_back(s.cat);
-  else if (s.ACTION == 2) s.CATTBL[size_t(remembered - 1)] = s.cat;
-  else s.CATTBL.erase(s.CATTBL.begin() + (remembered - 1));
-  const char kept = s.cat.CAT_CODE[0];
-  sort_cattbl(s.CATTBL);
-  if (!s.cats.rewrite(s.CATTBL)) {
-    s.CATTBL = before;
-    fatal_error(s, s.cats.error());
+// The table with the form's add, change or delete made on it, sorted. The entry changed or
+// deleted is the one with the code it had when the form opened (`was`); one no longer there
+// is added by a change and nothing to a delete.
+std::vector<CatRec> edited(std::vector<CatRec> table, int action, char was, const CatRec& cat) {
+  const auto old = std::find_if(table.begin(), table.end(),
+                                [&](const CatRec& c) { return action != 1 && c.CAT_CODE[0] == was; });
+  if (action == 3) {
+    if (old != table.end()) table.erase(old);
+  } else if (old != table.end()) {
+    *old = cat;
+  } else {
+    table.push_back(cat);
+  }
+  sort_cattbl(table);
+  return table;
+}
+
+bool has_code_twice(const std::vector<CatRec>& sorted) {
+  return std::adjacent_find(sorted.begin(), sorted.end(), [](const CatRec& a, const CatRec& b) {
+           return a.CAT_CODE == b.CAT_CODE;
+         }) != sorted.end();
+}
+
+// Carries out the add, change or delete on the table and writes CATS.DAT in one go, unless
+// another program rewrote the file since the table was loaded: the user then takes their
+// table, makes this change on it, or goes back to the form (false; the table is theirs
+// then). When the write fails the file keeps the old table, and so does memory: the two
+// never differ.
+bool carry_out(Session& s, int remembered, char was) {
+  std::vector<CatRec> seen = s.CATTBL;
+  for (;;) {
+    const std::vector<CatRec> table = edited(seen, s.ACTION, was, s.cat);
+    if (has_code_twice(table)) {  // their table took the code meanwhile
+      s.MEM_MESSAGE = "CREATES DUPLICATE KEY";
+      s.scr.beep();
+      return false;
+    }
+    std::vector<CatRec> on_file = seen;
+    const Saved saved = s.cats.rewrite(table, on_file);
+    if (saved == Saved::Done) s.CATTBL = table;
+    if (saved == Saved::Failed) fatal_error(s, s.cats.error());
+    if (saved != Saved::Changed) break;
+    s.CATTBL = seen = on_file;
+    const bool gone = s.ACTION != 1 && !find_cat(on_file, was);
+    if (s.ACTION == 3 && gone) break;  // deleted already
+    const Clash answer = ask_clash(s, gone);
+    if (answer == Clash::Theirs) break;
+    if (answer == Clash::Edit) return false;
   }
   if (s.ACTION == 3) {
     s.cat_pos = std::min(remembered - 1, int(s.CATTBL.size()));
     if (s.cat_pos >= 1) cat_fetch(s, s.cat_pos);
-  } else if (int n = cat_find(s, kept)) {
+  } else if (int n = cat_find(s, s.cat.CAT_CODE[0])) {
     cat_fetch(s, n);
   }
+  return true;
 }
 
 }  // namespace
 
 void UPDT_CAT(Session& s) {
   const int remembered = s.ACTION == 1 ? 0 : s.cat_pos;
+  const char was = s.ACTION == 1 ? '\0' : s.cat.CAT_CODE[0];
   Window w(s.scr, centred_top(10), centred_left(47), 10, 47, attr(kWhite, kCyan), Border::Double);
   w.put(2, 16, "Update Categories");
   w.put(5, 6, "Category:");
@@ -69,8 +109,9 @@ void UPDT_CAT(Session& s) {
           s.scr.beep();
           return stay();
         }
-        int found = cat_find(s, s.cat.CAT_CODE[0]);
-        if (found > 0 && found != remembered) {  // a change may keep its own code
+        const int found = cat_find(s, s.cat.CAT_CODE[0]);
+        // A change may keep its own code.
+        if (found > 0 && s.CATTBL[size_t(found - 1)].CAT_CODE[0] != was) {
           s.MEM_MESSAGE = "CREATES DUPLICATE KEY";
           s.scr.beep();
           return stay();
@@ -84,7 +125,7 @@ void UPDT_CAT(Session& s) {
         }
         return next();
       case Stop::Store:
-        carry_out(s, remembered);
+        if (!carry_out(s, remembered, was)) return go_to(int(Stop::Code));
         s.ACTION = 0;
         return leave();
       default:  // the delete prompt

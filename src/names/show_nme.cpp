@@ -112,9 +112,11 @@ class Browse {
       w_.cursor(2, kFindCol + int(find_.size()));
       w_.show_cursor(true);
       reading_.reset();  // nothing is held while the user thinks
-      const Key k = read_key(s_, "SH_NAMES");
+      const std::optional<Key> k =
+          read_key(s_, "SH_NAMES", [this] { return s_.names.changed_elsewhere(); });
       reading_.emplace(s_.names);
-      if (!act(k)) return;
+      if (!k) show_changes();
+      else if (!act(*k)) return;
     }
   }
 
@@ -467,6 +469,17 @@ class Browse {
     const bool stored = !refused && s_.ACTION == 0;
     if (stored && found_ && !search_again()) leave_search();
     return stored;
+  }
+
+  // Another program stored names: the page again from the key of the name that headed it,
+  // the bar on the same name, or on the row where it stood when that name went; the matches
+  // of a search are looked for again.
+  void show_changes() {
+    const Entry top = page_.front();
+    target_ = page_[size_t(bar_ - 1)].ptr;
+    if (found_ && !search_again()) leave_search();
+    seek_entry(top);
+    fill_page();
   }
 
   // After a form stored a name: the page from that name's key, the bar on the name.

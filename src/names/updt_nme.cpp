@@ -64,7 +64,11 @@ struct KeyFields {
 
 class NameForm {
  public:
-  NameForm(Session& s, Window& w) : s_(s), w_(w), f_(s, w, "UP_NAME") {}
+  // A change or delete remembers the record as it is on file when the form opens, to find
+  // another program's change when it is stored.
+  NameForm(Session& s, Window& w) : s_(s), w_(w), f_(s, w, "UP_NAME"), seen_(s.nam) {
+    if (s_.ACTION != 1) s_.names.get(s_.names.pointer(), seen_);
+  }
 
   void run() {
     set_status(s_, "");
@@ -158,8 +162,11 @@ class NameForm {
     NameRec& n = s_.nam;
     const Now now = s_.clock.now();
     n.NAM_UPDT = day_number(now.year, now.month, now.day);
-    const bool ok = s_.ACTION == 1 ? s_.names.add(n) : s_.ACTION == 2 ? s_.names.put(n) : s_.names.del();
-    if (!ok) {
+    const Saved saved = s_.ACTION == 1   ? (s_.names.add(n) ? Saved::Done : Saved::Failed)
+                        : s_.ACTION == 2 ? s_.names.put(n, seen_)
+                                         : s_.names.del(seen_);
+    if (saved == Saved::Changed || saved == Saved::Deleted) return clash(saved);
+    if (saved == Saved::Failed) {
       fatal_error(s_, s_.names.error());
       // Nothing was stored: a change or delete returns as not done, an add keeps the name
       // on the form to store again or leave.
@@ -169,6 +176,56 @@ class NameForm {
       s_.ACTION = 0;
       return leave();
     }
+    return added();
+  }
+
+  // Another program changed or deleted the record since the form opened. A delete of a name
+  // gone already is done; of a name changed, it shows theirs and asks again. A change asks:
+  // their record on the form, this one stored over theirs (or as a new name when theirs is
+  // gone), or back to the form.
+  Step clash(Saved what) {
+    const bool deleted = what == Saved::Deleted;
+    if (s_.ACTION == 3) {
+      if (deleted) {
+        s_.ACTION = 0;
+        return leave();
+      }
+      show_theirs();
+      s_.MEM_MESSAGE = "Changed by someone else";
+      return go_to(Stop::DeletePrompt);
+    }
+    switch (ask_clash(s_, deleted)) {
+      case Clash::Theirs:
+        show_theirs();
+        return go_to(Stop::Title);
+      case Clash::Yours:
+        if (deleted) return store_as_new();
+        if (NameRec theirs; s_.names.get(s_.names.pointer(), theirs)) seen_ = theirs;
+        return store();
+      case Clash::Edit:
+        break;
+    }
+    return go_to(Stop::Title);
+  }
+
+  // Their record on the form, remembered as the one a save now goes over.
+  void show_theirs() {
+    if (NameRec theirs; s_.names.get(s_.names.pointer(), theirs)) s_.nam = seen_ = theirs;
+    f_.show();
+  }
+
+  // Yours, its record gone, as a new name; the form then closes as after a change.
+  Step store_as_new() {
+    if (!s_.names.add(s_.nam)) {
+      fatal_error(s_, s_.names.error());
+      return leave();
+    }
+    s_.ACTION = 0;
+    return leave();
+  }
+
+  Step added() {
+    NameRec& n = s_.nam;
     last_added_ = {n.NAM_LAST17(), n.NAM_FRST5(), n.NAM_ZIP};
     start_next_name();
     ++added_;
@@ -207,6 +264,7 @@ class NameForm {
   Form f_;
   int added_ = 0;
   KeyFields last_added_;
+  NameRec seen_;
 };
 
 }  // namespace

@@ -472,15 +472,9 @@ bool write_user_template(const fs::path& dir, const LabelTemplate& t, std::strin
   std::error_code ec;
   fs::create_directories(dir, ec);
   const fs::path file = dir / file_name;
-  const fs::path temporary = dir / (file_name + ".new");
-  Fd fd = create_file(temporary, Existing::Replace);
-  bool done = fd && write_all(fd.get(), bytes) == bytes.size() && ::fsync(fd.get()) == 0 && fd.close();
-  done = done && ::rename(temporary.c_str(), file.c_str()) == 0;
-  if (!done) {
-    error = file.string() + ": " + errno_text(errno);
-    ::unlink(temporary.c_str());
-  }
-  return done;
+  if (replace_file(file, bytes)) return true;
+  error = file.string() + ": " + errno_text(errno);
+  return false;
 }
 
 }  // namespace q

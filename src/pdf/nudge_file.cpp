@@ -49,17 +49,9 @@ bool write_nudge(const fs::path& data_dir, const Nudge& nudge, std::string& erro
   char text[96];
   std::snprintf(text, sizeof text, "right %.1f\ndown %.1f\nscale %d\n", nudge.right_mm,
                 nudge.down_mm, nudge.scale_percent);
-  const fs::path file = data_dir / kNudgeFile;
-  const fs::path temporary = data_dir / (std::string(kNudgeFile) + ".new");
-  Fd fd = create_file(temporary, Existing::Replace);
-  const std::string_view bytes(text);
-  bool done = fd && write_all(fd.get(), bytes) == bytes.size() && ::fsync(fd.get()) == 0 && fd.close();
-  done = done && ::rename(temporary.c_str(), file.c_str()) == 0;
-  if (!done) {
-    error = std::string(kNudgeFile) + ": " + errno_text(errno);
-    ::unlink(temporary.c_str());
-  }
-  return done;
+  if (replace_file(data_dir / kNudgeFile, text)) return true;
+  error = std::string(kNudgeFile) + ": " + errno_text(errno);
+  return false;
 }
 
 }  // namespace q

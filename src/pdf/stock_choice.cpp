@@ -42,16 +42,9 @@ bool write_stock_choice(const fs::path& data_dir, const StockChoice& choice, std
   if (!choice.labels.empty()) text += "labels " + choice.labels + "\n";
   if (!choice.envelopes.empty()) text += "envelopes " + choice.envelopes + "\n";
   if (!choice.custom.empty()) text += "custom " + choice.custom + "\n";
-  const fs::path file = data_dir / kStockFile;
-  const fs::path temporary = data_dir / (std::string(kStockFile) + ".new");
-  Fd fd = create_file(temporary, Existing::Replace);
-  bool done = fd && write_all(fd.get(), text) == text.size() && ::fsync(fd.get()) == 0 && fd.close();
-  done = done && ::rename(temporary.c_str(), file.c_str()) == 0;
-  if (!done) {
-    error = std::string(kStockFile) + ": " + errno_text(errno);
-    ::unlink(temporary.c_str());
-  }
-  return done;
+  if (replace_file(data_dir / kStockFile, text)) return true;
+  error = std::string(kStockFile) + ": " + errno_text(errno);
+  return false;
 }
 
 }  // namespace q

@@ -1,6 +1,8 @@
 // The keyboard as the program sees it.
 #pragma once
 #include <chrono>
+#include <functional>
+#include <optional>
 
 #include "platform/keys.h"
 
@@ -11,6 +13,14 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // Wait for the next key. The screen is brought up to date first.
   virtual Key get() = 0;
+  // The same, but while no key comes `changed` is asked about every kWatchInterval; no key
+  // when it said yes, so that the screen can show what changed and wait again. A keyboard
+  // nobody watches (a script of a job, a benchmark) simply waits.
+  static constexpr std::chrono::milliseconds kWatchInterval{500};
+  virtual std::optional<Key> get_watching(const std::function<bool()>& changed) {
+    (void)changed;
+    return get();
+  }
   // Is a key waiting? Never waits; never takes the key.
   virtual bool key_waiting() = 0;
   // Does the terminal report Shift+Enter and Shift+Esc? When not, only Ctrl+S and Ctrl+Q

@@ -1,14 +1,18 @@
-// errno texts, the owning descriptor, whole writes, new files and the directory lock.
+// errno texts, the owning descriptor, whole writes, new files and network file systems.
 #include "platform/posix.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace q {
 
@@ -84,36 +88,136 @@ Fd create_file(const std::filesystem::path& file, Existing existing) {
 
 namespace {
 
-// An exclusive lock on what `fd` has open, without waiting; the error names who holds it.
-bool lock_now(Fd fd, std::vector<Fd>& held, const std::string& holder, std::string& error) {
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? "another QUILLORY is already running on " + holder
-                                 : errno_text(errno);
-    return false;
+// A new file beside `file`, of a name nobody else uses.
+Fd new_file_beside(const std::filesystem::path& file, std::filesystem::path& made) {
+  static std::atomic<unsigned> serial{0};
+  for (int tries = 0; tries < 100; ++tries) {
+    made = file.string() + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".new";
+    Fd fd = create_file(made, Existing::Refuse);
+    if (fd || errno != EEXIST) return fd;
   }
-  held.push_back(std::move(fd));
-  return true;
+  return Fd();
 }
 
 }  // namespace
 
-bool DirLock::take(const std::filesystem::path& dir, std::string& error) {
-  fds_.clear();
-  Fd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) {
-    error = errno_text(errno);
+bool replace_file(const std::filesystem::path& file, std::string_view bytes) {
+  std::filesystem::path temporary;
+  Fd fd = new_file_beside(file, temporary);
+  if (!fd) return false;
+  struct stat old {};
+  bool done = (::stat(file.c_str(), &old) != 0 || ::fchmod(fd.get(), old.st_mode & 07777) == 0) &&
+              write_all(fd.get(), bytes) == bytes.size() && ::fsync(fd.get()) == 0 && fd.close() &&
+              ::rename(temporary.c_str(), file.c_str()) == 0;
+  if (!done) {
+    const int e = errno;
+    ::unlink(temporary.c_str());
+    errno = e;
     return false;
   }
-  return lock_now(std::move(fd), fds_, "this data directory", error);
+  // The rename itself is kept once the directory is synced.
+  const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+  if (Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}) ::fsync(d.get());
+  return true;
 }
 
-bool DirLock::take_file(const std::filesystem::path& file, std::string& error) {
-  if (!regular_file_problem(file).empty()) return true;
-  Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) return true;  // an unreadable file is refused when it is opened
-  std::error_code ec;
-  const std::filesystem::path real = std::filesystem::canonical(file, ec);
-  return lock_now(std::move(fd), fds_, (ec ? file : real).string(), error);
+void share_new_files_with_group(const std::filesystem::path& dir) {
+  struct stat st {};
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !(st.st_mode & S_ISGID)) return;
+  const mode_t mask = ::umask(0);
+  ::umask(mask & ~mode_t(S_IRWXG));
+}
+
+namespace {
+
+// Mount points in mountinfo escape blanks, tabs, newlines and backslashes as octal.
+std::string unescaped(std::string_view field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      const std::string_view oct = field.substr(i + 1, 3);
+      if (oct.find_first_not_of("01234567") == std::string_view::npos) {
+        out += char((oct[0] - '0') * 64 + (oct[1] - '0') * 8 + (oct[2] - '0'));
+        i += 3;
+        continue;
+      }
+    }
+    out += field[i];
+  }
+  return out;
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> out;
+  size_t at = 0;
+  while (at < line.size()) {
+    const size_t end = std::min(line.find(' ', at), line.size());
+    out.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+bool under(const std::string& dir, const std::string& mount) {
+  if (mount == "/") return true;
+  return dir.compare(0, mount.size(), mount) == 0 &&
+         (dir.size() == mount.size() || dir[mount.size()] == '/');
+}
+
+}  // namespace
+
+std::string mount_type(std::string_view mountinfo, const std::string& dir) {
+  std::string type;
+  size_t best = 0;
+  size_t at = 0;
+  while (at < mountinfo.size()) {
+    const size_t end = std::min(mountinfo.find('\n', at), mountinfo.size());
+    const std::vector<std::string_view> w = words(mountinfo.substr(at, end - at));
+    at = end + 1;
+    // id parent major:minor root mount-point options [optional...] - type source super-options
+    const auto dash = std::find(w.begin(), w.end(), std::string_view("-"));
+    if (w.size() < 5 || dash == w.end() || dash + 1 == w.end()) continue;
+    const std::string mount = unescaped(w[4]);
+    if (under(dir, mount) && mount.size() >= best) {
+      best = mount.size();
+      type = std::string(dash[1]);
+    }
+  }
+  return type;
+}
+
+std::string network_file_system(long fs_magic, std::string_view fuse_type) {
+  switch (static_cast<unsigned long>(fs_magic) & 0xffffffffUL) {
+    case 0x6969: return "NFS";
+    case 0x517B: return "SMB";
+    case 0xFF534D42: return "CIFS";
+    case 0xFE534D42: return "SMB";
+    case 0x01021997: return "9p";
+    case 0x5346414F: return "AFS";
+    case 0x00C36400: return "Ceph";
+    case 0x73757245: return "Coda";
+    case 0x564C: return "NCP";
+    case 0x65735546:  // FUSE: network only for the file systems that reach another machine
+      for (std::string_view net : {"fuse.sshfs", "fuse.rclone", "fuse.smbnetfs", "fuse.davfs2",
+                                   "fuse.curlftpfs", "fuse.s3fs", "fuse.gcsfuse"})
+        if (fuse_type == net) return std::string(fuse_type.substr(5));
+      return "";
+    default: return "";
+  }
+}
+
+std::string network_file_system(const std::filesystem::path& dir) {
+  struct statfs fs {};
+  if (::statfs(dir.empty() ? "." : dir.c_str(), &fs) != 0) return "";
+  std::string fuse_type;
+  if ((static_cast<unsigned long>(fs.f_type) & 0xffffffffUL) == 0x65735546) {
+    std::ifstream in("/proc/self/mountinfo");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(dir.empty() ? "." : dir, ec);
+    if (!ec) fuse_type = mount_type(text, real.string());
+  }
+  return network_file_system(long(fs.f_type), fuse_type);
 }
 
 }  // namespace q

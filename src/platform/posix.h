@@ -1,6 +1,6 @@
 // The small POSIX base the rest of the platform layer stands on: errno in a user's words, a
 // file descriptor that closes itself, a write that goes on until every byte is out, the
-// creation of a new file, and the lock that keeps a second program off a data directory.
+// creation of a new file, and whether a directory is on a network file system.
 #pragma once
 #include <sys/types.h>
 
@@ -59,19 +59,26 @@ enum class Existing { Refuse, Replace };
 // everyone. An invalid Fd, with errno, on failure.
 Fd create_file(const std::filesystem::path& file, Existing existing);
 
-// One running program per data directory: an advisory lock on the directory itself and on
-// each of its data files, held while this object lives. A file is locked whatever path it is
-// reached by, so two directories that share a data file through a link cannot both be used.
-class DirLock {
- public:
-  bool take(const std::filesystem::path& dir, std::string& error);
-  // Locks a data file of the directory as well; one that is missing or no regular file is
-  // left to whoever opens it, to report.
-  bool take_file(const std::filesystem::path& file, std::string& error);
+// Replaces a small file whole: the bytes go to a new file of a name of its own beside it,
+// synced, which is then renamed over `file` (keeping the mode of the file it replaces). Two
+// programs saving at once never leave a torn file: each reader sees one whole version.
+// False, with errno, on failure; the new file is then removed.
+bool replace_file(const std::filesystem::path& file, std::string_view bytes);
 
- private:
-  // Closing a descriptor releases its lock; these stay open until the data files are closed.
-  std::vector<Fd> fds_;
-};
+// A data directory shared by the people of one Unix group is setgid (quillory-init --shared
+// makes it so): every file made in it takes the directory's group, and for this directory
+// the program makes its files group-readable and writable whatever the umask, so that the
+// next person of the group can write them too. Does nothing for any other directory.
+void share_new_files_with_group(const std::filesystem::path& dir);
+
+// The network file system a directory is on ("NFS", "SMB", "sshfs", ...); empty for a local
+// one, or when that cannot be told.
+std::string network_file_system(const std::filesystem::path& dir);
+// The same from what statfs(2) says (f_type) and, for a FUSE mount, the type its line of
+// /proc/self/mountinfo gives ("fuse.sshfs").
+std::string network_file_system(long fs_magic, std::string_view fuse_type);
+// The file system type of the mount that holds `dir` (its canonical path), from the text of
+// /proc/self/mountinfo: the type of the longest mount point that is a prefix of it.
+std::string mount_type(std::string_view mountinfo, const std::string& dir);
 
 }  // namespace q

@@ -338,12 +338,25 @@ Terminal::Look Terminal::look(uint8_t dos_attr) const {
   return {(highlight ? A_REVERSE : A_NORMAL) | (fg & 8 ? A_BOLD : A_NORMAL), 0};
 }
 
-Key Terminal::get() {
+Key Terminal::get() { return *get_watching({}); }
+
+std::optional<Key> Terminal::get_watching(const std::function<bool()>& changed) {
+  Clock::time_point look = Clock::now() + kWatchInterval;
   for (;;) {
     settle_keys();  // a repaint or a refusal among the keys shows before the next key acts
     present();
     if (auto k = next_key()) return *k;
-    if (!read_input(wait_ms())) pass_idle_time();
+    int ms = wait_ms();
+    if (changed) {
+      if (Clock::now() >= look) {
+        if (changed()) return std::nullopt;
+        look = Clock::now() + kWatchInterval;
+      }
+      const int until_look = int(std::max<long>(
+          std::chrono::ceil<milliseconds>(look - Clock::now()).count(), 1));
+      ms = ms < 0 ? until_look : std::min(ms, until_look);
+    }
+    if (!read_input(ms)) pass_idle_time();
   }
 }
 

@@ -37,6 +37,7 @@ class Terminal : public Keyboard {
   Terminal& operator=(const Terminal&) = delete;
 
   Key get() override;
+  std::optional<Key> get_watching(const std::function<bool()>& changed) override;
   bool key_waiting() override;
   bool reports_shift_keys() const override;
 

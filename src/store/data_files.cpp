@@ -1,4 +1,5 @@
-// Opening a data directory: the lock, the three files in their order, and the session on them.
+// Opening a data directory: where it is, the three files in their order, and the session on
+// them.
 #include "store/data_files.h"
 
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <cerrno>
 
 #include "data/cattbl.h"
+#include "store/names_table.h"
 
 namespace q {
 
@@ -35,19 +37,16 @@ std::string read_only_reason(const fs::path& dir) {
 
 }  // namespace
 
-std::optional<std::string> open_data(DataFiles& d, const fs::path& dir, Locking locking) {
-  std::string err;
+std::optional<std::string> open_data(DataFiles& d, const fs::path& dir) {
   // A mistyped -d names the directory, not a lock file inside it.
   std::error_code ec;
   const fs::file_status st = fs::status(dir, ec);
   if (!fs::exists(st)) return "QUILLORY: data directory " + dir.string() + " not found\n";
   if (!fs::is_directory(st)) return "QUILLORY: " + dir.string() + " is not a directory\n";
-  if (locking == Locking::Take) {
-    bool locked = d.lock.take(dir, err);
-    for (const char* f : kDataFileNames)
-      locked = locked && d.lock.take_file(dir / f, err);
-    if (!locked) return "QUILLORY: " + err + "\n";
-  }
+  if (const std::string net = network_file_system(dir); !net.empty())
+    return "QUILLORY: data directory " + dir.string() + " is on a network file system (" + net +
+           "); it must be on a local disk\n";
+  share_new_files_with_group(dir);
   d.read_only = read_only_reason(dir);
   if (!d.names.open(dir / "NAMES.DAT", d.read_only, d.upgrade_progress)) return refusal("NAMES", dir, d.names.error());
   if (!d.cats.open(dir / "CATS.DAT", d.read_only)) return refusal("CATS", dir, d.cats.error());
@@ -59,10 +58,15 @@ std::optional<std::string> open_data(DataFiles& d, const fs::path& dir, Locking 
 }
 
 std::function<void(int percent)> upgrade_line(std::ostream& out) {
-  return [&out, shown = -1](int percent) mutable {
+  return [&out, shown = -2](int percent) mutable {
     if (percent == shown) return;
+    if (percent == kUpgradeWaiting) {
+      out << "Waiting for another QUILLORY to upgrade NAMES.DAT...\n" << std::flush;
+    } else {
+      out << "\rUpgrading NAMES.DAT... " << percent << '%' << (percent >= 100 ? "\n" : "")
+          << std::flush;
+    }
     shown = percent;
-    out << "\rUpgrading NAMES.DAT... " << percent << '%' << (percent >= 100 ? "\n" : "") << std::flush;
   };
 }
 

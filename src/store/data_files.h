@@ -1,5 +1,6 @@
-// The data directory: its three data files opened together under the one-program lock, with
-// the category table and the setup record loaded, and the session that works on them.
+// The data directory: its three data files opened together, with the category table and the
+// setup record loaded, and the session that works on them. Any number of programs may have
+// one directory open at once.
 #pragma once
 #include <array>
 #include <filesystem>
@@ -23,7 +24,6 @@ namespace q {
 constexpr std::array<const char*, 3> kDataFileNames = {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"};
 
 struct DataFiles {
-  DirLock lock;
   SqliteNamesStore names;
   SqliteCatsStore cats;
   SetupFile setup;
@@ -38,18 +38,16 @@ struct DataFiles {
 };
 
 // A progress line for that upgrade, written over itself on `out` before any screen starts:
-// "Upgrading NAMES.DAT... 42%", ended when it reaches 100.
+// "Upgrading NAMES.DAT... 42%", ended when it reaches 100; while another program upgrades
+// the file, "Waiting for another QUILLORY to upgrade NAMES.DAT..." once.
 std::function<void(int percent)> upgrade_line(std::ostream& out);
-
-enum class Locking { Take, Skip };
 
 // Opens NAMES.DAT, CATS.DAT and SETUP.DAT of a data directory in that order (only for
 // reading when the directory or one of them is read-only), loads the category table and the
 // setup record. On failure returns the line to print, with its line end ("CATS in
-// /home/ann/list: permission denied\n"); nothing is created or changed. Benchmarks that only
-// read shared cached files skip the one-program lock.
-std::optional<std::string> open_data(DataFiles& d, const std::filesystem::path& dir,
-                                     Locking locking = Locking::Take);
+// /home/ann/list: permission denied\n"); nothing is created or changed. A directory on a
+// network file system is refused: the files' log needs memory shared by every program on it.
+std::optional<std::string> open_data(DataFiles& d, const std::filesystem::path& dir);
 
 // The services a session stands on besides its data files.
 struct Services {

@@ -354,7 +354,8 @@ NamesSearch::~NamesSearch() { store_.set_observer(nullptr); }
 
 void NamesSearch::written(int64_t id) {
   if (overflowed_ || (!image_ && !load_)) return;
-  if (written_.size() == kRereadLimit) {
+  // 0: another program wrote, nobody knows which records; everything is read afresh.
+  if (id == 0 || written_.size() == kRereadLimit) {
     overflowed_ = true;
     written_.clear();
     return;

@@ -6,7 +6,8 @@
 // The image is read in the background on a connection of its own, in short read transactions
 // so that the program's own writes never wait long. The names store tells it the number of
 // every record written; before answering, the image reads those records again and puts each
-// in its place (or, after many writes, as after an import, reads everything afresh).
+// in its place (or, after many writes, as after an import, or after another program's,
+// reads everything afresh).
 #pragma once
 #include <cstdint>
 #include <filesystem>

@@ -280,6 +280,18 @@ bool NamesTable::upgrade(int32_t) {
   auto say = [&](int percent) {
     if (upgrade_progress) upgrade_progress(percent);
   };
+  // Only one program upgrades: another that started first holds the write lock until it is
+  // done, and this one then finds the file current.
+  sql::Transaction t(h);
+  while (!t.begin()) {
+    if ((sqlite3_extended_errcode(h) & 0xff) != SQLITE_BUSY) return fail(sqlite3_extended_errcode(h));
+    say(kUpgradeWaiting);
+  }
+  {
+    sql::Stmt uv = sql::prepare(h, "PRAGMA user_version");
+    if (!uv) return fail(sqlite3_extended_errcode(h));
+    if (one_number(uv.get()) == kNamesMagic) return true;
+  }
   say(0);
   // The old table's pages need not be overwritten as they are freed: VACUUM drops them next.
   const int64_t secure_delete = [&] {
@@ -288,13 +300,12 @@ bool NamesTable::upgrade(int32_t) {
   }();
   exec(h, "PRAGMA secure_delete=OFF");
   exec(h, kBatchCache);
-  sql::Transaction t(h);
   const int64_t total = [&] {
     sql::Stmt n = sql::prepare(h, "SELECT n FROM names_count");
     return n ? one_number(n.get()) : -1;
   }();
   Upkeep upkeep;
-  if (!t.begin() || total < 0 || !exec(h, kDropV1Sql) ||
+  if (total < 0 || !exec(h, kDropV1Sql) ||
       !exec(h, tables_sql() + kIndexesSql + triggers_sql() + "UPDATE names_count SET n = 0;") ||
       !upkeep.put_off(h, true))
     return fail(sqlite3_extended_errcode(h));
@@ -338,14 +349,16 @@ bool NamesTable::prepare() {
   select_ = sql::prepare(h, select_sql());
   same_key_ = sql::prepare(h, "SELECT " + name_columns() + " FROM names WHERE NAM_NAME_KEY=?1 AND id<?2");
   count_ = sql::prepare(h, "SELECT n FROM names_count");
+  data_version_ = sql::prepare(h, "PRAGMA data_version");
   members_ = sql::prepare(h, "SELECT count(*) FROM (SELECT 1 FROM cat_id WHERE code=?1 LIMIT ?2)");
   for (Order o : {Order::Name, Order::Zip})
     member_keys_[int(o)] = sql::prepare(
         h, std::string("SELECT c.id, n.") + key_column(o) +
                " FROM cat_id AS c JOIN names AS n ON n.id = c.id WHERE c.code = ?1");
   if (!insert_ || !update_ || !delete_ || !select_ || !same_key_ || !count_ || !members_ || !member_keys_[0] ||
-      !member_keys_[1])
+      !member_keys_[1] || !data_version_)
     return false;
+  data_version_seen_ = one_number(data_version_.get());
   // Read the count once: a file whose tables cannot be read is refused now, not later.
   int rc;
   {
@@ -365,7 +378,7 @@ void NamesTable::finalize() {
   read_run_.reset();
   end_batch();
   for (sql::Stmt* st : {&insert_, &update_, &delete_, &select_, &same_key_, &count_, &members_,
-                        &member_keys_[0], &member_keys_[1]})
+                        &member_keys_[0], &member_keys_[1], &data_version_})
     st->reset();
 }
 
@@ -409,22 +422,63 @@ bool NamesTable::insert(const NameRec& r, int64_t& id) {
   });
 }
 
+bool NamesTable::update_row(int64_t id, const NameRec& r) {
+  sql::Use u(update_.get());
+  sqlite3_bind_int64(u.get(), kUpdateIdParam, id);
+  return wrote(write_name(u.get(), r, 1)) && one_row_changed();
+}
+
+bool NamesTable::delete_row(int64_t id) {
+  sql::Use u(delete_.get());
+  sqlite3_bind_int64(u.get(), 1, id);
+  return wrote(sqlite3_step(u.get())) && one_row_changed();
+}
+
 bool NamesTable::update(int64_t id, const NameRec& r) {
   if (!writable() || !settle()) return false;
-  return write_now([&] {
-    sql::Use u(update_.get());
-    sqlite3_bind_int64(u.get(), kUpdateIdParam, id);
-    return wrote(write_name(u.get(), r, 1)) && one_row_changed();
-  });
+  return write_now([&] { return update_row(id, r); });
 }
 
 bool NamesTable::remove(int64_t id) {
   if (!writable() || !settle()) return false;
-  return write_now([&] {
-    sql::Use u(delete_.get());
-    sqlite3_bind_int64(u.get(), 1, id);
-    return wrote(sqlite3_step(u.get())) && one_row_changed();
+  return write_now([&] { return delete_row(id); });
+}
+
+// The record is read again inside the write transaction, so nobody can change it between the
+// look and the write.
+template <class Write>
+Saved NamesTable::write_if_same(int64_t id, const NameRec& seen, Write write) {
+  if (!writable() || !settle()) return Saved::Failed;
+  Saved saved = Saved::Failed;
+  write_now([&] {
+    sql::Transaction t(db());
+    if (!t.begin()) return fail(sqlite3_extended_errcode(db()));
+    NameRec now;
+    std::string key;
+    if (!select(id, Order::Name, now, key)) {
+      if (error == "record not found") {
+        error.clear();
+        saved = Saved::Deleted;
+      }
+      return false;
+    }
+    if (now != seen) {
+      saved = Saved::Changed;
+      return false;
+    }
+    if (!write() || !t.commit()) return fail(sqlite3_extended_errcode(db()));
+    saved = Saved::Done;
+    return true;
   });
+  return saved;
+}
+
+Saved NamesTable::update(int64_t id, const NameRec& r, const NameRec& seen) {
+  return write_if_same(id, seen, [&] { return update_row(id, r); });
+}
+
+Saved NamesTable::remove(int64_t id, const NameRec& seen) {
+  return write_if_same(id, seen, [&] { return delete_row(id); });
 }
 
 bool NamesTable::select(int64_t id, Order o, NameRec& r, std::string& key) {
@@ -461,6 +515,14 @@ int64_t NamesTable::count() {
   const int64_t n = one_number(count_.get());
   if (n < 0) fail(sqlite3_extended_errcode(db()));
   return std::max<int64_t>(n, 0);
+}
+
+bool NamesTable::changed_elsewhere() {
+  if (!is_open()) return false;  // opened again, it reads afresh
+  const int64_t now = one_number(data_version_.get());
+  if (now < 0 || now == data_version_seen_) return false;
+  data_version_seen_ = now;
+  return true;
 }
 
 // ---- categories -------------------------------------------------------------------------------
@@ -585,16 +647,7 @@ bool NamesTable::merge(int64_t keep, const NameRec& r, int64_t gone) {
   return write_now([&] {
     sql::Transaction t(db());
     if (!t.begin()) return fail(sqlite3_extended_errcode(db()));
-    {
-      sql::Use u(update_.get());
-      sqlite3_bind_int64(u.get(), kUpdateIdParam, keep);
-      if (!wrote(write_name(u.get(), r, 1)) || !one_row_changed()) return false;
-    }
-    {
-      sql::Use u(delete_.get());
-      sqlite3_bind_int64(u.get(), 1, gone);
-      if (!wrote(sqlite3_step(u.get())) || !one_row_changed()) return false;
-    }
+    if (!update_row(keep, r) || !delete_row(gone)) return false;
     return t.commit() || fail(sqlite3_extended_errcode(db()));
   });
 }

@@ -25,6 +25,8 @@ const std::string& names_schema();
 // stored its keys. A QUN1 file is upgraded when it is opened.
 constexpr int32_t kNamesMagic = 0x51554E32;
 constexpr int32_t kNamesMagicV1 = 0x51554E31;
+// The upgrade's progress while another program is upgrading the same file.
+constexpr int kUpgradeWaiting = -1;
 
 // The record's columns in the order of its fields, as a select list.
 const std::string& name_columns();
@@ -58,6 +60,10 @@ class NamesTable : public sql::StoreFile {
   // Rewrites / deletes the record with that number ("record not found" when there is none).
   bool update(int64_t id, const NameRec& r);
   bool remove(int64_t id);
+  // The same only while the record holds `seen`; else nothing is written and the answer says
+  // whether another program changed or deleted it.
+  Saved update(int64_t id, const NameRec& r, const NameRec& seen);
+  Saved remove(int64_t id, const NameRec& seen);
   // Reads the record with that number, and its key in order o.
   bool select(int64_t id, Order o, NameRec& r, std::string& key);
   // Whether a record numbered below `below` has r's text fields; looked up by the name key,
@@ -65,6 +71,9 @@ class NamesTable : public sql::StoreFile {
   bool holds(const NameRec& r, int64_t below);
   // The number of records, kept by the file, never counted; 0 with `error` on failure.
   int64_t count();
+  // Whether another connection has committed to the file since the last call (SQLite's
+  // data_version, which moves only for others' commits).
+  bool changed_elsewhere();
 
   // How many names carry a category code, counting no further than `limit`.
   int64_t members(char code, int64_t limit);
@@ -95,7 +104,8 @@ class NamesTable : public sql::StoreFile {
   void end_read_run();
   bool in_read_run() const { return read_run_.has_value(); }
 
-  // Told how far an upgrade of a file of the earlier layout has come, in percent.
+  // Told how far an upgrade of a file of the earlier layout has come, in percent, or
+  // kUpgradeWaiting while another program upgrades it.
   std::function<void(int percent)> upgrade_progress;
 
  protected:
@@ -111,10 +121,16 @@ class NamesTable : public sql::StoreFile {
   // True when a write stepped to its end; else false with `error`.
   bool wrote(int rc);
   bool one_row_changed();
+  bool update_row(int64_t id, const NameRec& r);
+  bool delete_row(int64_t id);
   template <class Write>
   bool write_now(Write write);
+  template <class Write>
+  Saved write_if_same(int64_t id, const NameRec& seen, Write write);
 
-  sql::Stmt insert_, update_, delete_, select_, count_, members_, member_keys_[2], same_key_;
+  sql::Stmt insert_, update_, delete_, select_, count_, members_, member_keys_[2], same_key_,
+      data_version_;
+  int64_t data_version_seen_ = 0;
   std::string key_;   // holds()'s key and the record it reads, kept so that a look-up
   NameRec found_;     // allocates nothing
   std::unique_ptr<Batch> batch_;

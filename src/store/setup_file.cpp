@@ -1,9 +1,10 @@
-// SETUP.DAT read and rewritten in place.
+// SETUP.DAT read afresh and rewritten whole.
 #include "store/setup_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace q {
@@ -18,7 +19,7 @@ std::string short_text() {
 
 bool SetupFile::open(const std::filesystem::path& file, const std::string& read_only) {
   error_.clear();
-  fd_.reset();
+  path_.clear();
   read_only_ = read_only;
   error_ = regular_file_problem(file);
   if (!error_.empty()) return false;
@@ -31,39 +32,49 @@ bool SetupFile::open(const std::filesystem::path& file, const std::string& read_
       error_ = errno_text(e);
     return false;
   }
-  fd_ = std::move(fd);
+  path_ = file;
   return true;
+}
+
+bool SetupFile::read_whole(std::string& bytes) {
+  if (path_.empty()) {
+    error_ = "SETUP.DAT is not open";
+    return false;
+  }
+  Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    error_ = errno_text(errno);
+    return false;
+  }
+  bytes.clear();
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error_ = errno_text(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    bytes.append(buf, size_t(n));
+  }
 }
 
 bool SetupFile::read(SetupRec& out) {
   error_.clear();
-  if (!fd_) {
-    error_ = "SETUP.DAT is not open";
-    return false;
-  }
-  char buf[kSetupSize];
-  size_t got = 0;
-  while (got < kSetupSize) {
-    ssize_t n = ::pread(fd_.get(), buf + got, kSetupSize - got, off_t(got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error_ = errno_text(errno);
-      return false;
-    }
-    if (n == 0) break;
-    got += size_t(n);
-  }
-  if (got < kSetupSize) {
+  std::string bytes;
+  if (!read_whole(bytes)) return false;
+  if (bytes.size() < kSetupSize) {
     error_ = short_text();
     return false;
   }
-  out = setup_from_bytes(std::string_view(buf, kSetupSize));
+  out = setup_from_bytes(std::string_view(bytes).substr(0, kSetupSize));
   return true;
 }
 
 bool SetupFile::write(const SetupRec& in) {
   error_.clear();
-  if (!fd_) {
+  if (path_.empty()) {
     error_ = "SETUP.DAT is not open";
     return false;
   }
@@ -71,12 +82,15 @@ bool SetupFile::write(const SetupRec& in) {
     error_ = read_only_;
     return false;
   }
-  std::string bytes = setup_to_bytes(in);
-  if (bytes.size() != kSetupSize) {
+  const std::string record = setup_to_bytes(in);
+  if (record.size() != kSetupSize) {
     error_ = "setup record is not " + std::to_string(kSetupSize) + " bytes";
     return false;
   }
-  if (write_all_at(fd_.get(), bytes, 0) != bytes.size() || ::fdatasync(fd_.get()) != 0) {
+  std::string bytes;
+  if (!read_whole(bytes)) return false;
+  bytes.replace(0, std::min(bytes.size(), kSetupSize), record);
+  if (!replace_file(path_, bytes)) {
     error_ = errno_text(errno);
     return false;
   }

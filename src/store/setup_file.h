@@ -1,5 +1,6 @@
-// SETUP.DAT: one 325-byte record at offset 0, read and rewritten in place. Bytes after the
-// record, if any, are left alone.
+// SETUP.DAT: one 325-byte record at offset 0, read afresh each time and rewritten whole
+// through a new file renamed into place, so that two programs saving setup at once leave one
+// whole record, never a mix. Bytes after the record, if any, are kept.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -11,8 +12,9 @@ namespace q {
 
 class SetupFile {
  public:
-  // Opens an existing file for reading and writing; never creates one. With `read_only` set
-  // (why nothing may be written) the file is only read and write() fails with that reason.
+  // Checks that an existing file can be read and written; never creates one. With
+  // `read_only` set (why nothing may be written) the file is only read and write() fails
+  // with that reason.
   bool open(const std::filesystem::path& file, const std::string& read_only = {});
   bool read(SetupRec& out);
   bool write(const SetupRec& in);
@@ -21,7 +23,10 @@ class SetupFile {
   static bool create(const std::filesystem::path& file, const SetupRec& rec, std::string& error);
 
  private:
-  Fd fd_;
+  // The whole file as it is now; false with error_.
+  bool read_whole(std::string& bytes);
+
+  std::filesystem::path path_;  // empty until opened
   std::string error_;
   std::string read_only_;
 };

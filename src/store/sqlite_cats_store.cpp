@@ -1,6 +1,7 @@
 // CATS.DAT as an SQLite table read in rowid order and rewritten whole in one transaction.
 #include "store/sqlite_cats_store.h"
 
+#include "data/cattbl.h"
 #include "data/text.h"
 #include "store/store_file.h"
 
@@ -31,6 +32,37 @@ struct SqliteCatsStore::Impl : sql::StoreFile {
     clear.reset();
     ins.reset();
   }
+
+  // Every record in stored order; false with `error`, `out` untouched, on failure.
+  bool read_all(std::vector<CatRec>& out) {
+    std::vector<CatRec> got;
+    sql::Use u(all.get());
+    int rc;
+    while ((rc = sqlite3_step(u.get())) == SQLITE_ROW) {
+      CatRec c;
+      c.CAT_CODE = sql::column_text(u.get(), 0, 1);
+      c.CAT_DESC = sql::column_text(u.get(), 1, 30);
+      got.push_back(std::move(c));
+    }
+    if (rc != SQLITE_DONE) return fail(rc);
+    out = std::move(got);
+    return true;
+  }
+
+  // Replaces every record, inside the caller's transaction (which rolls back on failure).
+  bool write_all(const std::vector<CatRec>& table) {
+    {
+      sql::Use u(clear.get());
+      if (!write(u.get())) return false;
+    }
+    for (const CatRec& c : table) {
+      sql::Use u(ins.get());
+      sql::bind_blob(u.get(), 1, pad(c.CAT_CODE, 1));
+      sql::bind_blob(u.get(), 2, pad(c.CAT_DESC, 30));
+      if (!write(u.get())) return false;
+    }
+    return true;
+  }
 };
 
 SqliteCatsStore::SqliteCatsStore() : d_(std::make_unique<Impl>()) {}
@@ -47,19 +79,7 @@ bool SqliteCatsStore::is_open() const { return d_->is_open(); }
 bool SqliteCatsStore::load(std::vector<CatRec>& out) {
   Impl& d = *d_;
   d.error.clear();
-  if (!d.ready()) return false;
-  std::vector<CatRec> got;
-  sql::Use u(d.all.get());
-  int rc;
-  while ((rc = sqlite3_step(u.get())) == SQLITE_ROW) {
-    CatRec c;
-    c.CAT_CODE = sql::column_text(u.get(), 0, 1);
-    c.CAT_DESC = sql::column_text(u.get(), 1, 30);
-    got.push_back(std::move(c));
-  }
-  if (rc != SQLITE_DONE) return d.fail(rc);
-  out = std::move(got);
-  return true;
+  return d.ready() && d.read_all(out);
 }
 
 bool SqliteCatsStore::rewrite(const std::vector<CatRec>& all) {
@@ -68,18 +88,32 @@ bool SqliteCatsStore::rewrite(const std::vector<CatRec>& all) {
   if (!d.ready() || !d.writable()) return false;
   sql::Transaction t(d.db());
   if (!t.begin()) return d.fail(sqlite3_extended_errcode(d.db()));
-  {
-    sql::Use u(d.clear.get());
-    if (!d.write(u.get())) return false;  // t rolls back
+  return d.write_all(all) && (t.commit() || d.fail(sqlite3_extended_errcode(d.db())));
+}
+
+// The table is read again inside the write transaction, so nobody can rewrite it between the
+// look and the write.
+Saved SqliteCatsStore::rewrite(const std::vector<CatRec>& all, std::vector<CatRec>& seen) {
+  Impl& d = *d_;
+  d.error.clear();
+  if (!d.ready() || !d.writable()) return Saved::Failed;
+  sql::Transaction t(d.db());
+  if (!t.begin()) {
+    d.fail(sqlite3_extended_errcode(d.db()));
+    return Saved::Failed;
   }
-  for (const CatRec& c : all) {
-    sql::Use u(d.ins.get());
-    sql::bind_blob(u.get(), 1, pad(c.CAT_CODE, 1));
-    sql::bind_blob(u.get(), 2, pad(c.CAT_DESC, 30));
-    if (!d.write(u.get())) return false;  // t rolls back
+  std::vector<CatRec> now;
+  if (!d.read_all(now)) return Saved::Failed;
+  sort_cattbl(now);  // as the session holds it
+  if (now != seen) {
+    seen = std::move(now);
+    return Saved::Changed;
   }
-  if (!t.commit()) return d.fail(sqlite3_extended_errcode(d.db()));
-  return true;
+  if (!d.write_all(all) || !t.commit()) {
+    if (d.error.empty()) d.fail(sqlite3_extended_errcode(d.db()));
+    return Saved::Failed;
+  }
+  return Saved::Done;
 }
 
 const std::string& SqliteCatsStore::error() const { return d_->error; }

@@ -23,6 +23,7 @@ class SqliteCatsStore final : public CatsStore {
   bool is_open() const override;
   bool load(std::vector<CatRec>& out) override;
   bool rewrite(const std::vector<CatRec>& all) override;
+  Saved rewrite(const std::vector<CatRec>& all, std::vector<CatRec>& seen) override;
   const std::string& error() const override;
 
  private:

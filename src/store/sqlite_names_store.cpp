@@ -175,6 +175,29 @@ struct SqliteNamesStore::Impl : NamesTable {
 
   void end_reads() override { end_scan(); }
 
+  // After the record last read was rewritten from buf: the position stands on its new key.
+  void rewritten(const NameRec& buf) {
+    keep_list(last, &buf);
+    stored_key(buf, order, got_key);
+    stand(last, got_key);
+    written(last);
+  }
+
+  // After the record last read was deleted: the boundary stays where the record was, so
+  // next() reads the record after it.
+  void deleted() {
+    keep_list(last, nullptr);
+    written(last);
+    last = 0;
+  }
+
+  // Another program wrote: a category's list of names is read again when next needed.
+  void forget_list() {
+    if (way == Way::All) return;
+    way = Way::Unknown;
+    list.clear();
+  }
+
   void end_scan() {
     if (scan.st) sqlite3_reset(scan.st);
     scan.st = nullptr;
@@ -217,12 +240,20 @@ struct SqliteNamesStore::Impl : NamesTable {
     auto it = from_edge ? (fwd ? list.begin() : list.end())
                         : (fwd ? std::upper_bound(list.begin(), list.end(), here)
                                : std::lower_bound(list.begin(), list.end(), here));
-    if (fwd ? it == list.end() : it == list.begin()) return false;
-    if (!fwd) --it;
-    out_id = it->id;
-    if (buf) return select(out_id, order, *buf, out_key);
-    out_key = it->key;
-    return true;
+    for (;;) {
+      if (fwd ? it == list.end() : it == list.begin()) return false;
+      if (!fwd) --it;
+      out_id = it->id;
+      if (!buf) {
+        out_key = it->key;
+        return true;
+      }
+      if (select(out_id, order, *buf, out_key)) return true;
+      if (error != "record not found") return false;
+      // Deleted by another program since the list was read: passed over.
+      error.clear();
+      it = list.erase(it);
+    }
   }
 
   // The list kept in step with a record just added, changed (both with its record in `r`)
@@ -352,10 +383,7 @@ bool SqliteNamesStore::put(const NameRec& buf) {
   Impl& d = *d_;
   d.error.clear();
   if (!d.ready() || !d.have_last("change") || !d.update(d.last, buf)) return false;
-  d.keep_list(d.last, &buf);
-  stored_key(buf, d.order, d.got_key);
-  d.stand(d.last, d.got_key);
-  d.written(d.last);
+  d.rewritten(buf);
   return true;
 }
 
@@ -363,10 +391,33 @@ bool SqliteNamesStore::del() {
   Impl& d = *d_;
   d.error.clear();
   if (!d.ready() || !d.have_last("delete") || !d.remove(d.last)) return false;
-  d.keep_list(d.last, nullptr);
-  d.written(d.last);
-  // The boundary stays where the record was: next() reads the record after it.
-  d.last = 0;
+  d.deleted();
+  return true;
+}
+
+Saved SqliteNamesStore::put(const NameRec& buf, const NameRec& seen) {
+  Impl& d = *d_;
+  d.error.clear();
+  if (!d.ready() || !d.have_last("change")) return Saved::Failed;
+  const Saved saved = d.update(d.last, buf, seen);
+  if (saved == Saved::Done) d.rewritten(buf);
+  return saved;
+}
+
+Saved SqliteNamesStore::del(const NameRec& seen) {
+  Impl& d = *d_;
+  d.error.clear();
+  if (!d.ready() || !d.have_last("delete")) return Saved::Failed;
+  const Saved saved = d.remove(d.last, seen);
+  if (saved == Saved::Done) d.deleted();
+  return saved;
+}
+
+bool SqliteNamesStore::changed_elsewhere() {
+  Impl& d = *d_;
+  if (!d.NamesTable::changed_elsewhere()) return false;
+  d.forget_list();
+  d.written(0);
   return true;
 }
 

@@ -46,6 +46,9 @@ class SqliteNamesStore final : public NamesStore {
   bool add(const NameRec& buf) override;
   bool put(const NameRec& buf) override;
   bool del() override;
+  Saved put(const NameRec& buf, const NameRec& seen) override;
+  Saved del(const NameRec& seen) override;
+  bool changed_elsewhere() override;
   bool merge(int64_t keep, const NameRec& buf, int64_t gone) override;
   bool mark_not_same(int64_t a, int64_t b) override;
   bool not_same(std::vector<std::pair<int64_t, int64_t>>& pairs) override;

@@ -146,6 +146,63 @@ void configure_sqlite() {
   (void)configured;
 }
 
+// A file name as a URI path: the characters a URI gives a meaning to, escaped.
+std::string uri_path(const std::filesystem::path& file) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : std::filesystem::absolute(file).string()) {
+    if (c == '%' || c == '?' || c == '#' || c <= ' ' || c >= 0x7f) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
+// A connection to an existing file, never creating it; `immutable` for a reader that may not
+// make the log's index. The result code of the open in `rc`.
+Db connect(const std::filesystem::path& file, bool read_only, bool immutable, int& rc) {
+  sqlite3* raw = nullptr;
+  const int mode = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+  if (immutable)
+    rc = sqlite3_open_v2(("file:" + uri_path(file) + "?immutable=1").c_str(), &raw,
+                         mode | SQLITE_OPEN_URI, nullptr);
+  else
+    rc = sqlite3_open_v2(file.c_str(), &raw, mode, nullptr);
+  Db db(raw);
+  if (rc == SQLITE_OK) {
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, 5000);
+  }
+  return db;
+}
+
+// Reads the file's user_version: SQLITE_ROW when it was read, else the failure's code.
+int read_user_version(sqlite3* db, int32_t& version) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &raw, nullptr);
+  Stmt uv(raw);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(uv.get());
+  if (rc == SQLITE_ROW) version = sqlite3_column_int(uv.get(), 0);
+  return rc;
+}
+
+// Puts the file in WAL mode unless it is already. False when that failed.
+bool use_wal(sqlite3* db) {
+  sqlite3_stmt* raw = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &raw, nullptr);
+  Stmt mode(raw);
+  if (!mode || sqlite3_step(mode.get()) != SQLITE_ROW) return false;
+  const char* now = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
+  if (now && std::string_view(now) == "wal") return true;
+  mode.reset();
+  return exec(db, "PRAGMA journal_mode=WAL");
+}
+
 }  // namespace
 
 Db open_existing(const std::filesystem::path& file, std::span<const int32_t> versions,
@@ -161,7 +218,7 @@ Db open_existing(const std::filesystem::path& file, std::span<const int32_t> ver
     error = (e == EACCES || e == EPERM) ? "permission denied (read-only)" : errno_text(e);
     return nullptr;
   }
-  // The rollback journal is made beside the file, so its directory must be writable too.
+  // The log and its index are made beside the file, so its directory must be writable too.
   std::filesystem::path dir = file.parent_path();
   if (dir.empty()) dir = ".";
   if (!read_only && ::access(dir.c_str(), W_OK | X_OK) != 0) {
@@ -172,36 +229,29 @@ Db open_existing(const std::filesystem::path& file, std::span<const int32_t> ver
   }
 
   configure_sqlite();
-  sqlite3* raw = nullptr;
-  const int mode = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-  int rc = sqlite3_open_v2(file.c_str(), &raw, mode | SQLITE_OPEN_NOMUTEX, nullptr);
-  Db db(raw);
+  int rc = SQLITE_OK;
+  Db db = connect(file, read_only, false, rc);
   if (rc != SQLITE_OK) {
-    error = error_text(raw, rc);
+    error = error_text(db.get(), rc);
     return nullptr;
   }
-  sqlite3_extended_result_codes(raw, 1);
-  sqlite3_busy_timeout(raw, 5000);
-  if (!read_only && sqlite3_db_readonly(raw, "main") == 1) {
+  if (!read_only && sqlite3_db_readonly(db.get(), "main") == 1) {
     error = "permission denied (read-only)";
     return nullptr;
   }
-
   // Check it is ours before anything could write to it.
-  sqlite3_stmt* st_raw = nullptr;
-  rc = sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &st_raw, nullptr);
-  Stmt uv(st_raw);
-  if (rc != SQLITE_OK) {
-    error = first_read_error(raw, rc, what);
-    return nullptr;
+  rc = read_user_version(db.get(), version);
+  // A reader that may not make the log's index beside the file (nobody else has it open, and
+  // the directory is read-only to this user) reads it as a file nobody writes meanwhile.
+  if (read_only && ((rc & 0xff) == SQLITE_READONLY || (rc & 0xff) == SQLITE_CANTOPEN)) {
+    db = connect(file, true, true, rc);
+    if (rc == SQLITE_OK) rc = read_user_version(db.get(), version);
   }
-  rc = sqlite3_step(uv.get());
   if (rc != SQLITE_ROW) {
-    error = first_read_error(raw, rc, what);
+    error = first_read_error(db.get(), rc, what);
     return nullptr;
   }
-  version = sqlite3_column_int(uv.get(), 0);
-  uv.reset();
+  sqlite3* raw = db.get();
   if (std::find(versions.begin(), versions.end(), version) == versions.end()) {
     error = not_ours(what);
     return nullptr;
@@ -214,10 +264,11 @@ Db open_existing(const std::filesystem::path& file, std::span<const int32_t> ver
     return nullptr;
   }
 
-  // Rollback journal, full sync: a kill never leaves a half-written record.
-  if (!read_only &&
-      (!exec(raw, "PRAGMA journal_mode=DELETE") || !exec(raw, "PRAGMA synchronous=FULL"))) {
-    error = error_text(raw, sqlite3_errcode(raw));
+  // Write-ahead log, so that several programs read while one writes; full sync, so that
+  // what was confirmed is on file and a kill never leaves a half-written record. A file of
+  // the rollback journal moves to the log here, once; the mode stays with the file.
+  if (!read_only && (!use_wal(raw) || !exec(raw, "PRAGMA synchronous=FULL"))) {
+    error = error_text(raw, sqlite3_extended_errcode(raw));
     return nullptr;
   }
   return db;
@@ -234,7 +285,8 @@ bool create_new(const std::filesystem::path& file, const char* schema, int32_t m
     error = std::move(why);
     std::error_code ec;
     std::filesystem::remove(file, ec);
-    std::filesystem::remove(file.string() + "-journal", ec);
+    for (const char* side : {"-journal", "-wal", "-shm"})
+      std::filesystem::remove(file.string() + side, ec);
     return false;
   };
   configure_sqlite();
@@ -243,7 +295,7 @@ bool create_new(const std::filesystem::path& file, const char* schema, int32_t m
   Db db(raw);
   if (rc != SQLITE_OK) return fail(error_text(raw, rc));
   sqlite3_extended_result_codes(raw, 1);
-  std::string sql = "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN; ";
+  std::string sql = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; BEGIN; ";
   sql += schema;
   sql += "; PRAGMA user_version=" + std::to_string(magic) + "; COMMIT;";
   if (sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -84,8 +84,8 @@ std::string error_text(int rc, int sys_errno = 0);
 // (for reading only when `read_only`), then opens it with SQLite, never creating it. On
 // success the connection has checked that user_version is one of `versions` and set
 // `version` to it. `what` is the user's name of the kind ("names", "categories") for the
-// message about a foreign file. Sets journal_mode=DELETE, synchronous=FULL and a busy
-// timeout.
+// message about a foreign file. Sets journal_mode=WAL (a file of the rollback journal moves
+// to it), synchronous=FULL and a busy timeout.
 Db open_existing(const std::filesystem::path& file, std::span<const int32_t> versions,
                  bool read_only, const char* what, std::string& error, int32_t& version);
 

@@ -16,6 +16,10 @@ namespace q {
 
 enum class Order { Name, Zip };
 
+// What became of a save over a record read earlier: stored, or nothing stored because another
+// program changed or deleted the record meanwhile, or a failure (the store's error() says why).
+enum class Saved { Done, Changed, Deleted, Failed };
+
 // Moving through names in the order of a key: a position between names of the current order,
 // reads forward and backward that stand on the name read, skips, seeks by key. The names
 // store moves so, and so does the list of the names a search matched.
@@ -78,6 +82,11 @@ class NamesStore : public NameList {
   virtual bool add(const NameRec& buf) = 0;
   virtual bool put(const NameRec& buf) = 0;
   virtual bool del() = 0;
+  // put() and del() only while the record still holds `seen`, the record as it was read when
+  // the change began: the look and the write are one transaction, so a change another program
+  // made in between is never overwritten unseen. Changed or Deleted write nothing.
+  virtual Saved put(const NameRec& buf, const NameRec& seen) = 0;
+  virtual Saved del(const NameRec& seen) = 0;
 
   // Rewrites record `keep` from buf and deletes record `gone`, in one transaction; the
   // position then stands on the kept record. False with error() and nothing changed on failure.
@@ -90,14 +99,20 @@ class NamesStore : public NameList {
   virtual int64_t count() const = 0;
   virtual const std::string& error() const = 0;
 
+  // True when another program has stored something in the file since the last call (or
+  // since the file was opened): one cheap look, made while a screen waits for a key. A
+  // category's list of names is then read again at the next move.
+  virtual bool changed_elsewhere() = 0;
+
   // Whether a name with buf's text fields (its update date aside) is on file with a record
   // number below `below`: one look-up by the name key, which leaves the position, and an
   // import's batch, as they were.
   virtual bool holds(const NameRec& buf, int64_t below) = 0;
 
   // Told the number of every record added, rewritten or deleted, right after the write
-  // succeeded (inside a batch, before its commit or rollback): the search keeps itself right
-  // by it. One observer at a time; an empty function stops it.
+  // succeeded (inside a batch, before its commit or rollback), and 0 when
+  // changed_elsewhere() found that another program wrote, records unknown: the search keeps
+  // itself right by it. One observer at a time; an empty function stops it.
   virtual void set_observer(std::function<void(int64_t)> written) = 0;
 
   // How long a write waits for another program's lock before failing with "database is
@@ -158,6 +173,10 @@ class CatsStore {
   virtual bool load(std::vector<CatRec>& out) = 0;
   // Replace the whole table in one transaction: after a failure the old table is intact.
   virtual bool rewrite(const std::vector<CatRec>& all) = 0;
+  // The same only while the file still holds `seen`, the table as it was loaded (in code
+  // order): Changed, with the table now on file in `seen`, when another program rewrote it
+  // meanwhile.
+  virtual Saved rewrite(const std::vector<CatRec>& all, std::vector<CatRec>& seen) = 0;
   virtual const std::string& error() const = 0;
 };
 

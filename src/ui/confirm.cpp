@@ -1,6 +1,7 @@
 #include "ui/confirm.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "data/session.h"
 #include "data/text.h"
@@ -80,6 +81,25 @@ bool refused_read_only(Session& s) {
   s.scr.show_cursor(false);
   read_key(s, "");
   return true;
+}
+
+Clash ask_clash(Session& s, bool deleted) {
+  constexpr int kCols = 52;
+  Window w(s.scr, centred_top(7), centred_left(kCols), 7, kCols, attr(kWhite, kRed), Border::Double);
+  w.put(3, 3, centre(deleted ? "Deleted by someone else" : "Changed by someone else since you opened it",
+                     kCols - 4, OddColumn::Right));
+  w.put(5, 3, centre(deleted ? "Y Keep yours   E Go on editing"
+                             : "T Show theirs   Y Keep yours   E Go on editing",
+                     kCols - 4, OddColumn::Right));
+  s.scr.show_cursor(false);
+  for (;;) {
+    const Key k = s.kbd.get();
+    const char c = k.code == K::Char ? char(std::toupper(k.ch)) : 0;
+    if (c == 'T' && !deleted) return Clash::Theirs;
+    if (c == 'Y') return Clash::Yours;
+    if (c == 'E' || k.code == K::Esc) return Clash::Edit;
+    s.scr.beep();
+  }
 }
 
 void write_setup(Session& s) {

@@ -53,10 +53,13 @@ void show_help(Session& s, const std::string& topic) {
   s.kbd.get();
 }
 
-Key read_key(Session& s, const std::string& topic) {
+Key read_key(Session& s, const std::string& topic) { return *read_key(s, topic, {}); }
+
+std::optional<Key> read_key(Session& s, const std::string& topic,
+                            const std::function<bool()>& changed) {
   for (;;) {
-    Key k = s.kbd.get();
-    if (k.code != K::F1) return k;
+    std::optional<Key> k = s.kbd.get_watching(changed);
+    if (!k || k->code != K::F1) return k;
     show_help(s, topic);
   }
 }

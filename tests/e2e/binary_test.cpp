@@ -105,18 +105,28 @@ TEST(Program, ForeignFilesAndShortSetupAreRefusedClearly) {
   }
 }
 
-TEST(Program, SecondStartOnTheSameDirectoryIsRefused) {
+// Two programs on one directory: a name one of them stores shows in the other's browse
+// without a key.
+TEST(Program, TwoProgramsOnOneDirectorySeeEachOthersNames) {
   TempDir dir;
-  test::make_data_files(dir.path());
+  make_names(dir.path(), 3);
   PtyProgram first(QUILLORY_BIN, dir.path());
-  ASSERT_TRUE(first.wait_for("(Esc to Quit)"));
-  std::string out;
-  EXPECT_NE(test::run_captured(QUILLORY_BIN, {}, dir.path(), out), 0);
-  EXPECT_NE(out.find("already running"), std::string::npos) << out;
-  first.send("\x1b");
-  ASSERT_TRUE(first.wait_for("Exit to DOS? Y/N"));
-  first.send("Y");
-  EXPECT_EQ(first.wait_exit(), 0);
+  open_item(first, "N\r", "NAME00003");
+  PtyProgram second(QUILLORY_BIN, dir.path());
+  open_item(second, "N\r", "NAME00003");
+  second.send("\x1b[2~");  // Ins: the name form
+  ASSERT_TRUE(second.wait_for("Update Name")) << second.output();
+  second.send("\r\rZEBRA\x13\x1b");  // a last name, Ctrl+S to store, Esc back to the list
+  ASSERT_TRUE(second.wait_for("ZEBRA")) << second.output();
+  EXPECT_TRUE(first.wait_for("ZEBRA", 5s)) << first.output();
+  for (PtyProgram* p : {&first, &second}) {
+    p->send("\x1b");  // out of the list
+    p->drain(300ms);
+    p->send("\x1b");
+    ASSERT_TRUE(p->wait_for("Exit to DOS? Y/N"));
+    p->send("Y");
+    EXPECT_EQ(p->wait_exit(), 0);
+  }
 }
 
 TEST(Program, SmallTerminalShowsANoticeUntilEnlarged) {

@@ -2,7 +2,7 @@
 // the middle of a long import and while it rewrites the setup record. Afterwards the three
 // files open cleanly, SQLite finds nothing wrong, every change the screen had confirmed is on
 // file and no record is half-written. Some kills land at a random moment, some exactly while a
-// transaction is open (its rollback journal beside the file).
+// transaction's pages are appended to the write-ahead log beside the file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -308,29 +308,27 @@ class Running {
   size_t fed_ = 0;
 };
 
-// The moments a kill can land in a store's transaction (rollback journal, synchronous=FULL):
-// the journal is opened and collects the old pages; then its header is written and synced,
-// which makes it "hot", and the database file is written; deleting the journal commits.
-enum class Moment { Random, JournalOpen, JournalHot };
+// The moments a kill can land in a store's transaction (write-ahead log, synchronous=FULL):
+// any, or the moment the log beside the file grows, while a transaction's pages are appended
+// to it and before its commit frame is synced.
+enum class Moment { Random, LogGrowing };
 
-bool journal_at(const fs::path& journal, Moment m) {
-  if (m == Moment::JournalOpen) return ::access(journal.c_str(), F_OK) == 0;
-  std::ifstream f(journal, std::ios::binary);
-  char h[8] = {};
-  return f.read(h, sizeof h) && std::string_view(h, 8) != std::string_view("\0\0\0\0\0\0\0\0", 8);
+uintmax_t log_size(const fs::path& database) {
+  std::error_code ec;
+  const uintmax_t n = fs::file_size(database.string() + "-wal", ec);
+  return ec ? 0 : n;
 }
 
-// Kills a process, from a thread of its own, the moment a database's journal is at the given
-// stage (and `after` later). Gives up at `limit`.
-class KillAtJournal {
+// Kills a process, from a thread of its own, the moment a database's log grows past the size
+// it had when the watch began (and `after` later). Gives up at `limit`.
+class KillAtLogGrowth {
  public:
-  KillAtJournal(pid_t pid, const fs::path& database, Moment m, std::chrono::milliseconds after,
-                std::chrono::milliseconds limit)
-      : thread_([=, this] {
-          const fs::path journal = database.string() + "-journal";
+  KillAtLogGrowth(pid_t pid, const fs::path& database, std::chrono::milliseconds after,
+                  std::chrono::milliseconds limit)
+      : thread_([=, this, from = log_size(database)] {
           const auto end = std::chrono::steady_clock::now() + limit;
           while (std::chrono::steady_clock::now() < end) {
-            if (journal_at(journal, m)) {
+            if (log_size(database) > from) {
               std::this_thread::sleep_for(after);
               ::kill(pid, SIGKILL);
               fired_ = true;
@@ -338,7 +336,7 @@ class KillAtJournal {
             }
           }
         }) {}
-  ~KillAtJournal() { join(); }
+  ~KillAtLogGrowth() { join(); }
   void join() {
     if (thread_.joinable()) thread_.join();
   }
@@ -349,26 +347,26 @@ class KillAtJournal {
   std::thread thread_;
 };
 
-// Rounds of kills: a random moment, an open journal, then the file being written until a
-// kill has landed there (the machine is shared, so the one thread may come late), at most 8.
-Moment moment_of_round(int round) {
-  return round == 0 ? Moment::Random : round == 1 ? Moment::JournalOpen : Moment::JournalHot;
-}
-bool another_round(int round, int rolled_back) { return round < 3 || (rolled_back == 0 && round < 8); }
+// Rounds of kills: a random moment, then the log being written until a kill has landed there
+// (the machine is shared, so the one thread may come late), at least 3 rounds, at most 8.
+Moment moment_of_round(int round) { return round == 0 ? Moment::Random : Moment::LogGrowing; }
+bool another_round(int round, int caught) { return round < 3 || (caught == 0 && round < 8); }
 
 // Sends a burst of keys and kills the program part-way through it: after a random pause, or
-// at a moment of a database's transaction. True when the kill found the program running.
+// at a moment of a database's transaction. True when the kill found the program running;
+// `caught` counts a kill that landed while the log was written.
 bool kill_during(Running& p, const std::string& burst, Moment m, const fs::path& database,
-                 std::mt19937& rng) {
+                 std::mt19937& rng, int& caught) {
   if (m == Moment::Random) {
     p.send(burst);
     p.pump(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 300)(rng)));
     return p.kill();
   }
-  KillAtJournal watcher(p.pid(), database, m, 0ms, 5s);
+  KillAtLogGrowth watcher(p.pid(), database, 0ms, 5s);
   p.send(burst);
   p.wait_until([&](const TermScreen&) { return watcher.fired(); }, 5s);
   watcher.join();
+  caught += watcher.fired();
   return p.kill() || watcher.fired();
 }
 
@@ -405,12 +403,6 @@ std::string journal_kind(const fs::path& file) {
   return h[18] == 1 && h[19] == 1 ? "rollback" : h[18] == 2 && h[19] == 2 ? "wal" : "unknown";
 }
 
-// A journal SQLite plays back on the next open. One whose header is still zero (the kill came
-// before it was synced) is ignored and may stay beside the untouched file.
-bool hot_journal(const fs::path& file) {
-  return journal_at(file.string() + "-journal", Moment::JournalHot);
-}
-
 // A condition on every row: each field its full width, as bytes.
 std::string whole_records_check(const std::vector<std::pair<std::string, size_t>>& widths) {
   std::string cond;
@@ -420,14 +412,11 @@ std::string whole_records_check(const std::vector<std::pair<std::string, size_t>
   return cond;
 }
 
-// What must hold after any kill: the program's own start-up opens the three files (rolling a
-// hot journal back); SQLite's integrity check is clean; every field of every record is its
-// full width; the kept count of names equals a walk of each order; nothing went over to WAL.
+// What must hold after any kill: the program's own start-up opens the three files (recovering
+// the log the kill left); SQLite's integrity check is clean; every field of every record is
+// its full width; the kept count of names equals a walk of each order; the files stay in WAL.
 void expect_whole_files(const fs::path& dir) {
-  for (const char* f : {"NAMES.DAT", "CATS.DAT"}) {
-    EXPECT_EQ(journal_kind(dir / f), "rollback") << f;
-    EXPECT_FALSE(fs::exists(dir / (std::string(f) + "-wal"))) << f;
-  }
+  for (const char* f : {"NAMES.DAT", "CATS.DAT"}) EXPECT_EQ(journal_kind(dir / f), "wal") << f;
   {
     DataFiles files;
     auto failure = open_data(files, dir);
@@ -442,7 +431,8 @@ void expect_whole_files(const fs::path& dir) {
     }
   }
   for (const char* f : {"NAMES.DAT", "CATS.DAT"}) {
-    EXPECT_FALSE(hot_journal(dir / f)) << f << ": a hot journal was not rolled back";
+    // The last program to close a file copies its log into it and deletes the log.
+    EXPECT_FALSE(fs::exists(dir / (std::string(f) + "-wal"))) << f << ": the log was not taken in";
     EXPECT_EQ(Sql(dir / f).one("PRAGMA integrity_check"), "ok") << f;
   }
   // Names are stored without trailing blanks, each field no wider than on screen; the
@@ -490,16 +480,16 @@ constexpr const char* kUpdate = "\x13";  // Ctrl+S: Shift+Enter
 // ---- the name form ----------------------------------------------------------------------------
 
 // Names are added one after another in the name form; a few are confirmed one at a time, then
-// a burst is typed and the program killed part-way: at a random moment, while a name's
-// journal collects the old pages, or while the file itself is written. Each round starts the
-// program again on what the last one left.
+// a burst is typed and the program killed part-way: at a random moment, or while a name's
+// pages are appended to the log. Each round starts the program again on what the last one
+// left.
 TEST(CrashSafety, KillInTheNameFormKeepsEveryConfirmedName) {
   TempDir dir;
   test::make_data_files(dir.path());
   const fs::path file = dir.path() / "NAMES.DAT";
   std::mt19937 rng(7);
-  int rolled_back = 0;
-  for (int round = 0; another_round(round, rolled_back); ++round) {
+  int caught = 0;
+  for (int round = 0; another_round(round, caught); ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const int before = int(last_names(dir.path()).size());
     Running p(dir.path());
@@ -515,9 +505,9 @@ TEST(CrashSafety, KillInTheNameFormKeepsEveryConfirmedName) {
     }
     std::string burst;
     for (int i = 0; i < 30; ++i) burst += type_name();
-    ASSERT_TRUE(kill_during(p, burst, moment_of_round(round), file, rng)) << "the program ended before the kill";
+    ASSERT_TRUE(kill_during(p, burst, moment_of_round(round), file, rng, caught))
+        << "the program ended before the kill";
     const int confirmed = before + added_on_screen(p.screen());
-    rolled_back += hot_journal(file);
 
     expect_whole_files(dir.path());
     const std::vector<std::string> names = last_names(dir.path());
@@ -525,7 +515,7 @@ TEST(CrashSafety, KillInTheNameFormKeepsEveryConfirmedName) {
     ASSERT_LE(int(names.size()), typed);
     for (int i = 0; i < int(names.size()); ++i) ASSERT_EQ(names[size_t(i)], numbered("NAME", i + 1));
   }
-  EXPECT_GT(rolled_back, 0) << "no kill landed while the file itself was written";
+  EXPECT_GT(caught, 0) << "no kill landed while the log was written";
 }
 
 // ---- a category save ---------------------------------------------------------------------------
@@ -540,8 +530,8 @@ TEST(CrashSafety, KillDuringCategorySavesKeepsAWholeTable) {
   test::make_data_files(dir.path());
   const fs::path file = dir.path() / "CATS.DAT";
   std::mt19937 rng(9);
-  int rolled_back = 0;
-  for (int round = 0; another_round(round, rolled_back); ++round) {
+  int caught = 0;
+  for (int round = 0; another_round(round, caught); ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const size_t before = Sql(file).column("SELECT CAT_CODE FROM cats").size();
     Running p(dir.path());
@@ -565,9 +555,8 @@ TEST(CrashSafety, KillDuringCategorySavesKeepsAWholeTable) {
     const size_t confirmed = typed;
     std::string burst;
     for (int i = 0; i < 4; ++i) burst += kIns + fill_form();
-    ASSERT_TRUE(kill_during(p, burst, moment_of_round(round), file, rng))
+    ASSERT_TRUE(kill_during(p, burst, moment_of_round(round), file, rng, caught))
         << "the program ended before the kill";
-    rolled_back += hot_journal(file);
 
     expect_whole_files(dir.path());
     Sql cats(file);
@@ -580,7 +569,7 @@ TEST(CrashSafety, KillDuringCategorySavesKeepsAWholeTable) {
       EXPECT_EQ(descs[i], pad(desc(codes[i]), 30));
     }
   }
-  EXPECT_GT(rolled_back, 0) << "no kill landed while the file itself was written";
+  EXPECT_GT(caught, 0) << "no kill landed while the log was written";
 }
 
 // ---- an import of 100,000 lines -----------------------------------------------------------------
@@ -607,12 +596,13 @@ TEST(CrashSafety, KillPartWayThroughALongImportKeepsWholeGroups) {
   ASSERT_TRUE(p.wait_for("(Esc to Quit)")) << p.screen().dump();
   p.send("S\r");
   ASSERT_TRUE(p.wait_for("Mail Merge")) << p.screen().dump();
-  KillAtJournal watcher(p.pid(), dir.path() / "NAMES.DAT", Moment::JournalOpen, 150ms, 10s);
+  // A group's pages reach the log only when it commits: the kill comes part-way through
+  // the first group, which must then leave nothing of itself.
   p.send("I\r");
-  p.wait_until([&](const TermScreen&) { return watcher.fired(); }, 10s);
-  watcher.join();
-  ASSERT_TRUE(watcher.fired()) << "the import never began writing\n" << p.screen().dump();
-  ASSERT_TRUE(p.kill() || watcher.fired());
+  ASSERT_TRUE(p.wait_until([](const TermScreen& s) { return s.shows("Working..."); }, 10s))
+      << "the import never began\n" << p.screen().dump();
+  p.pump(150ms);
+  ASSERT_TRUE(p.kill()) << "the import ended before the kill\n" << p.screen().dump();
   EXPECT_TRUE(p.screen().shows("Working...")) << p.screen().dump();
 
   expect_whole_files(dir.path());
@@ -656,7 +646,8 @@ TEST(CrashSafety, KillWhileStoringSetupLeavesOneWholeRecord) {
     const int confirmed = stored;
     std::string burst;
     for (int i = 0; i < 40; ++i) burst += store_next();
-    ASSERT_TRUE(kill_during(p, burst, Moment::Random, {}, rng)) << "the program ended before the kill";
+    int caught = 0;
+  ASSERT_TRUE(kill_during(p, burst, Moment::Random, {}, rng, caught)) << "the program ended before the kill";
 
     expect_whole_files(dir.path());
     SetupFile f;

@@ -47,10 +47,13 @@ std::string random_bytes(std::mt19937& rng, size_t n) {
 
 // Every entry of a directory with its bytes (a directory by its entries): compared before and
 // after a run, it shows anything the program wrote, made or removed.
+// SQLite's log and its index, which any reader of a file in WAL makes beside it and which
+// hold no data of the file's own, are left out.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> m;
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
+    if (name.ends_with(".DAT-wal") || name.ends_with(".DAT-shm")) continue;
     m[name] = e.is_directory() ? "<directory of " + std::to_string(snapshot(e.path()).size()) + ">"
                                : read_file(e.path());
   }

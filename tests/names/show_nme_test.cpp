@@ -714,10 +714,9 @@ TEST(NamesBrowseSearch, TheKeysThatTakeANameTakeTheMatchUnderTheBar) {
   EXPECT_EQ(clip(n.NAM_LAST), "N99");
 }
 
-// While another program holds the names file, the search cannot be read: Enter shows how far
-// it got, and Esc stops the wait with the prompt still there. Once the file is free the
-// search answers.
-TEST(NamesBrowseSearch, EnterWaitsForTheSearchToBeReadAndEscStopsTheWait) {
+// While another program holds a write transaction on the names file, the search is read all
+// the same: the file's log lets readers on.
+TEST(NamesBrowseSearch, TheSearchIsReadWhileAnotherProgramWrites) {
   Rig r;
   add_plumbers(r);
   r.s->MEM_BROWSE = 1;
@@ -725,22 +724,10 @@ TEST(NamesBrowseSearch, EnterWaitsForTheSearchToBeReadAndEscStopsTheWait) {
   ASSERT_EQ(sqlite3_open((r.dir.path() / "NAMES.DAT").c_str(), &other), SQLITE_OK);
   r.kb.check([&] { ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK); })
       .press(K::F4).type("plumber").press(K::Enter)
-      .ahead(K::Esc)
-      .check([&] {
-        EXPECT_EQ(search_note(r), "Preparing search... 0%");
-        EXPECT_NE(r.dump().find("Quit this? Y/N"), std::string::npos);
-      })
-      .type("Y")
-      .check([&] {
-        EXPECT_EQ(search_note(r), "");
-        EXPECT_EQ(r.at(kSearchRow, 11, 8), "plumber ");
-        EXPECT_EQ(page(r), numbered(1, 17));
-        ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-      })
-      .press(K::Enter)
       .check([&] {
         EXPECT_EQ(match_count(r), pad("     20 names match", 32));
         EXPECT_EQ(page(r), odd(1, 33));
+        ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
       })
       .press(K::Esc).press(K::Esc);
   SHOW_NME(*r.s);

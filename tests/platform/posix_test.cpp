@@ -1,5 +1,5 @@
-// The POSIX base: errno texts, whole writes, the owning descriptor, new files and the
-// data-directory lock.
+// The POSIX base: errno texts, whole writes, the owning descriptor, new files and network
+// file systems.
 #include "platform/posix.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "store/data_files.h"
 #include "support/harness.h"
 
 namespace q {
@@ -21,51 +20,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DirLock, SecondTakeRefused) {
-  test::TempDir dir;
-  std::string err;
-  {
-    DirLock a;
-    ASSERT_TRUE(a.take(dir.path(), err)) << err;
-    DirLock b;
-    EXPECT_FALSE(b.take(dir.path(), err));
-    EXPECT_EQ(err, "another QUILLORY is already running on this data directory");
+// The file systems a data directory may not be on: SQLite's log needs memory shared by all
+// its programs, which only a local disk gives.
+TEST(NetworkFileSystem, KnownByItsMagic) {
+  struct Case {
+    long magic;
+    const char* fuse_type;
+    const char* name;
+  };
+  for (const Case c : {Case{0x6969, "", "NFS"}, Case{0x517B, "", "SMB"},
+                       Case{long(0xFF534D42), "", "CIFS"}, Case{long(0xFE534D42), "", "SMB"},
+                       Case{0x01021997, "", "9p"}, Case{0x65735546, "fuse.sshfs", "sshfs"},
+                       Case{0x65735546, "fuse.bindfs", ""}, Case{0xEF53, "", ""},
+                       Case{0x01021994, "", ""}, Case{0x9123683E, "", ""}}) {
+    SCOPED_TRACE(c.magic);
+    EXPECT_EQ(network_file_system(c.magic, c.fuse_type), c.name);
   }
-  // Released when the holder goes.
-  DirLock c;
-  EXPECT_TRUE(c.take(dir.path(), err)) << err;
-  DirLock d;
-  EXPECT_FALSE(d.take(dir.path() / "missing", err));
-  EXPECT_EQ(err, "not found");
 }
 
-// A data file reached from a second directory through a link is the same file: the second
-// directory cannot be opened while the first is, whichever file is shared and however.
-TEST(DirLock, ADataFileSharedThroughALinkIsLockedToo) {
-  struct Case {
-    const char* file;
-    bool symbolic;
-  };
-  for (const Case c : {Case{"NAMES.DAT", true}, Case{"CATS.DAT", true}, Case{"SETUP.DAT", true},
-                       Case{"NAMES.DAT", false}, Case{"SETUP.DAT", false}}) {
-    SCOPED_TRACE(std::string(c.file) + (c.symbolic ? " symbolic link" : " hard link"));
-    test::TempDir first, second;
-    test::make_data_files(first.path());
-    test::make_data_files(second.path());
-    fs::remove(second.path() / c.file);
-    if (c.symbolic)
-      fs::create_symlink(first.path() / c.file, second.path() / c.file);
-    else
-      fs::create_hard_link(first.path() / c.file, second.path() / c.file);
-    DataFiles running;
-    ASSERT_EQ(open_data(running, first.path()), std::nullopt);
-    DataFiles again;
-    EXPECT_EQ(open_data(again, second.path()),
-              "QUILLORY: another QUILLORY is already running on " +
-                  (c.symbolic ? fs::canonical(first.path() / c.file)
-                              : fs::canonical(second.path() / c.file))
-                      .string() + "\n");
-  }
+TEST(NetworkFileSystem, TheMountHoldingADirectoryIsTheLongestPrefix) {
+  const std::string info =
+      "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+      "40 22 0:44 / /home/ann/net rw,nosuid - fuse.sshfs ann@server: rw\n"
+      "41 22 0:45 / /home/ann/net\\040list rw - fuse.bindfs /srv rw\n"
+      "42 22 0:46 / /home/ann/network rw - nfs4 server:/x rw\n";
+  EXPECT_EQ(mount_type(info, "/home/ann/net"), "fuse.sshfs");
+  EXPECT_EQ(mount_type(info, "/home/ann/net/list"), "fuse.sshfs");
+  EXPECT_EQ(mount_type(info, "/home/ann/net list/a"), "fuse.bindfs");
+  EXPECT_EQ(mount_type(info, "/home/ann/netlist"), "ext4");
+  EXPECT_EQ(mount_type(info, "/home/ann/network"), "nfs4");
+  EXPECT_EQ(mount_type("", "/x"), "");
+}
+
+TEST(NetworkFileSystem, ALocalDirectoryIsNone) {
+  test::TempDir dir;
+  EXPECT_EQ(network_file_system(dir.path()), "");
 }
 
 TEST(ErrnoText, Words) {

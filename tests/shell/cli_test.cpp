@@ -408,7 +408,7 @@ TEST(CommandLine, ACsvExportImportsIntoAnotherDirectoryAsTheSameNames) {
   EXPECT_EQ(table, (std::vector<CatRec>{test::category('F', "Family"), test::category('W', "Work")}));
 }
 
-TEST(CommandLine, RefusedWhileTheProgramRunsOnTheDirectory) {
+TEST(CommandLine, RunsWhileTheProgramIsOpenOnTheDirectory) {
   TempDir dir;
   test::make_data_files(dir.path());
   write_file(dir.path() / "IMPORT.FIL", ",,Smith\r\n");
@@ -416,15 +416,13 @@ TEST(CommandLine, RefusedWhileTheProgramRunsOnTheDirectory) {
   ASSERT_TRUE(p.wait_for("(Esc to Quit)")) << p.output();
   for (const char* job : {"import", "export"}) {
     const Ran r = run({job, "IMPORT.FIL"}, dir.path());
-    EXPECT_EQ(r.status, 1) << job;
-    EXPECT_EQ(r.err, "quillory: another QUILLORY is already running on this data directory\n");
+    EXPECT_EQ(r.status, 0) << job << ": " << r.err;
   }
+  EXPECT_EQ(names_in(dir.path()).size(), 1u);
   p.send("\x1b");
   ASSERT_TRUE(p.wait_for("Exit to DOS? Y/N"));
   p.send("Y");
   EXPECT_EQ(p.wait_exit(), 0);
-  EXPECT_TRUE(names_in(dir.path()).empty());
-  EXPECT_EQ(test::read_file(dir.path() / "IMPORT.FIL"), ",,Smith\r\n");  // not overwritten
 }
 
 TEST(CommandLine, DuplicatesWritesThePairsBestFirstAsATable) {

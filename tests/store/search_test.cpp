@@ -131,7 +131,8 @@ TEST(NamesSearch, FindsWordsAnywhereInTheTextFields) {
 }
 
 // A names file made before there was a search is searched as it stands: the search keeps
-// nothing on file, so there is nothing to add to a file or to upgrade.
+// nothing on file, so there is nothing to add to a file or to upgrade. (SQLite's log and its
+// index stand beside the file while it is open.)
 TEST(NamesSearch, LeavesTheNamesFileAsItWas) {
   Fixture f;
   const std::filesystem::path file = f.r.dir.path() / "NAMES.DAT";
@@ -139,8 +140,12 @@ TEST(NamesSearch, LeavesTheNamesFileAsItWas) {
   ASSERT_FALSE(before.empty());
   EXPECT_EQ(f.lasts("springfield"), (Names{"Baker", "Carter Plumbing"}));
   EXPECT_EQ(test::read_file(file), before);
-  for (const auto& e : std::filesystem::directory_iterator(f.r.dir.path()))
-    EXPECT_EQ(e.path().filename().string().find("NAMES.DAT-"), std::string::npos) << e.path();
+  for (const auto& e : std::filesystem::directory_iterator(f.r.dir.path())) {
+    const std::string name = e.path().filename().string();
+    if (name != "NAMES.DAT-wal" && name != "NAMES.DAT-shm") {
+      EXPECT_EQ(name.find("NAMES.DAT-"), std::string::npos) << e.path();
+    }
+  }
 }
 
 TEST(NamesSearch, MatchesStandInTheOrdersOfTheFile) {

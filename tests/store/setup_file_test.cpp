@@ -313,3 +313,55 @@ TEST(QuilloryInit, RefusesToOverwriteAny) {
   EXPECT_NE(again.status, 0);
   EXPECT_EQ(read_all(dir / "NAMES.DAT"), names);
 }
+
+// --shared: the directory setgid and group-writable, the files group-writable, whatever the
+// umask; nothing for others beyond what the umask gives.
+TEST(QuilloryInit, SharedMakesTheDirectoryAndFilesTheGroups) {
+  TempDir dir;
+  InitRun r = run_init("--shared data", dir.path, "077");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Shared directory data with its group"), std::string::npos) << r.out;
+  EXPECT_EQ(mode_of(dir / "data"), mode_t(S_ISGID | 0770));
+  for (const char* f : {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"})
+    EXPECT_EQ(mode_of(dir / "data" / f), mode_t(0660)) << f;
+}
+
+namespace {
+
+// Runs a shell command line as another user of a group, with a umask that shares nothing.
+int run_as(uid_t uid, gid_t gid, const std::string& command) {
+  const std::string cmd = "setpriv --reuid=" + std::to_string(uid) + " --regid=" + std::to_string(gid) +
+                          " --clear-groups sh -c 'umask 077; " + command + "' >/dev/null 2>&1";
+  const int st = std::system(cmd.c_str());
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+}  // namespace
+
+// Two people of one group take turns on a shared directory, each with umask 077: the second
+// writes where the first left the log files and a renamed setup file.
+TEST(QuilloryInit, TwoUsersOfOneGroupShareTheDirectory) {
+  if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0)
+    GTEST_SKIP() << "needs root and setpriv to act as two users";
+  constexpr gid_t kGroup = 41234;
+  TempDir dir;
+  fs::permissions(dir.path, fs::perms::all, fs::perm_options::replace);
+  ASSERT_EQ(run_init("--shared data", dir.path).status, 0);
+  const fs::path data = dir / "data";
+  ASSERT_EQ(::chown(data.c_str(), 0, kGroup), 0);
+  for (const char* f : {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"})
+    ASSERT_EQ(::chown((data / f).c_str(), 0, kGroup), 0);
+  write_all(data / "A.FIL", ",,Adams\r\n");
+  write_all(data / "B.FIL", ",,Baker\r\n");
+  fs::permissions(data / "A.FIL", fs::perms::all, fs::perm_options::replace);
+  fs::permissions(data / "B.FIL", fs::perms::all, fs::perm_options::replace);
+  const std::string bin = QUILLORY_BIN;
+  const std::string in_data = "cd " + data.string() + " && " + bin;
+  EXPECT_EQ(run_as(41235, kGroup, in_data + " import A.FIL"), 0);
+  EXPECT_EQ(run_as(41236, kGroup, in_data + " import B.FIL"), 0);
+  q::SqliteNamesStore names;
+  ASSERT_TRUE(names.open(data / "NAMES.DAT")) << names.error();
+  EXPECT_EQ(names.count(), 2);
+  // Someone outside the group may not even read the list.
+  EXPECT_NE(run_as(41237, 41238, in_data + " export OUT.CSV"), 0);
+}

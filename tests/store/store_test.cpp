@@ -513,8 +513,8 @@ TEST_F(NamesTest, BatchIsOneTransaction) {
 }
 
 // A read run holds one view of the file from its first read to its end: another program
-// cannot store a change meanwhile, and can once the run is over. Inside a batch it is part
-// of the batch.
+// stores a change meanwhile (the log lets it), which the run sees once it is over. Inside a
+// batch it is part of the batch.
 TEST_F(NamesTest, ReadRunIsOneReadTransaction) {
   add(nm("ONE"));
   q::SqliteNamesStore other;
@@ -525,10 +525,11 @@ TEST_F(NamesTest, ReadRunIsOneReadTransaction) {
     q::NamesStore::ReadRun run(s);
     s.top();
     ASSERT_TRUE(s.next(r)) << s.error();
-    EXPECT_FALSE(other.add(nm("TWO")));
-    EXPECT_EQ(other.error(), "database is locked");
+    EXPECT_TRUE(other.add(nm("TWO"))) << other.error();
+    EXPECT_EQ(s.count(), 1);
+    EXPECT_FALSE(s.next(r));
   }
-  EXPECT_TRUE(other.add(nm("TWO"))) << other.error();
+  EXPECT_EQ(s.count(), 2);
   {
     q::NamesStore::Batch b(s);
     {

@@ -37,12 +37,26 @@ ScriptedKeyboard& ScriptedKeyboard::check(std::function<void()> f) {
   return *this;
 }
 
-Key ScriptedKeyboard::get() {
+void ScriptedKeyboard::run_checks() {
   while (!steps_.empty() && steps_.front().check) {
     auto f = std::move(steps_.front().check);
     steps_.pop_front();
     f();
   }
+}
+
+std::optional<Key> ScriptedKeyboard::get_watching(const std::function<bool()>& changed) {
+  for (;;) {
+    if (changed && changed()) return std::nullopt;
+    if (steps_.empty() || !steps_.front().check) return get();
+    auto f = std::move(steps_.front().check);
+    steps_.pop_front();
+    f();
+  }
+}
+
+Key ScriptedKeyboard::get() {
+  run_checks();
   if (steps_.empty()) throw std::runtime_error("the key script ran out: the program waited for another key");
   Key k = steps_.front().key;
   steps_.pop_front();

@@ -33,6 +33,9 @@ class ScriptedKeyboard : public Keyboard {
   ScriptedKeyboard& check(std::function<void()> f);
 
   Key get() override;  // throws when the script has run out: the test fails, never hangs
+  // Asks `changed` before each check and each key: a check that writes through another
+  // store is seen before the next check or key, as a person would see it.
+  std::optional<Key> get_watching(const std::function<bool()>& changed) override;
   bool key_waiting() override;
   bool reports_shift_keys() const override { return shift_keys; }
   bool finished() const { return steps_.empty(); }
@@ -45,6 +48,7 @@ class ScriptedKeyboard : public Keyboard {
     bool ahead = false;
     std::function<void()> check;
   };
+  void run_checks();
   std::deque<Step> steps_;
 };
 
