@@ -1,8 +1,13 @@
-// Expected screen rows for the names tests.
+// Expected screen rows for the names tests, and the names browse's rows as shown.
 #pragma once
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "data/text.h"
+#include "platform/screen.h"
+#include "support/harness.h"
 
 namespace q::test {
 
@@ -11,6 +16,23 @@ inline std::string layout(std::initializer_list<std::pair<int, std::string>> par
   std::string row(80, ' ');
   for (const auto& [col, text] : parts) row.replace(size_t(col - 1), text.size(), text);
   return row.substr(1, 78);
+}
+
+constexpr int kListTop = 5;
+
+// The name column of list row n.
+inline std::string shown(const Rig& r, int n) { return clip(r.at(kListTop + n - 1, 3, 28)); }
+// The names of the filled rows, top to bottom.
+inline std::vector<std::string> page(const Rig& r) {
+  std::vector<std::string> v;
+  for (int n = 1; n <= 17 && !shown(r, n).empty(); ++n) v.push_back(shown(r, n));
+  return v;
+}
+// The list row the bar is on, 0 when none.
+inline int bar_row(const Rig& r) {
+  for (int n = 1; n <= 17; ++n)
+    if (r.scr.at(kListTop + n - 1, 3).attr == attr(kBlack, kLightGray)) return n;
+  return 0;
 }
 
 }  // namespace q::test

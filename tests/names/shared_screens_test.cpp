@@ -7,6 +7,7 @@
 
 #include "data/text.h"
 #include "names/names.h"
+#include "names/screen_text.h"
 #include "store/sqlite_names_store.h"
 #include "store/store.h"
 #include "support/harness.h"
@@ -14,21 +15,10 @@
 namespace q {
 namespace {
 
+using test::bar_row;
+using test::page;
 using test::Rig;
 
-constexpr int kListTop = 5;
-
-std::string shown(const Rig& r, int n) { return clip(r.at(kListTop + n - 1, 3, 28)); }
-std::vector<std::string> page(const Rig& r) {
-  std::vector<std::string> v;
-  for (int n = 1; n <= 17 && !shown(r, n).empty(); ++n) v.push_back(shown(r, n));
-  return v;
-}
-int bar_row(const Rig& r) {
-  for (int n = 1; n <= 17; ++n)
-    if (r.scr.at(kListTop + n - 1, 3).attr == attr(kBlack, kLightGray)) return n;
-  return 0;
-}
 std::string on_file(const Rig& r) { return r.at(4, 2, 21); }
 
 // The other program: a store of its own on the rig's names file.

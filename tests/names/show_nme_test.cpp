@@ -13,25 +13,14 @@
 namespace q {
 namespace {
 
+using test::bar_row;
+using test::kListTop;
 using test::layout;
+using test::page;
 using test::read_file;
 using test::Rig;
+using test::shown;
 
-constexpr int kListTop = 5;
-
-// The name column of list row n.
-std::string shown(const Rig& r, int n) { return clip(r.at(kListTop + n - 1, 3, 28)); }
-// The names of the filled rows, top to bottom.
-std::vector<std::string> page(const Rig& r) {
-  std::vector<std::string> v;
-  for (int n = 1; n <= 17 && !shown(r, n).empty(); ++n) v.push_back(shown(r, n));
-  return v;
-}
-int bar_row(const Rig& r) {
-  for (int n = 1; n <= 17; ++n)
-    if (r.scr.at(kListTop + n - 1, 3).attr == attr(kBlack, kLightGray)) return n;
-  return 0;
-}
 std::string find_text(const Rig& r) { return r.at(2, 9, 10); }
 std::vector<std::string> numbered(int from, int to) {
   std::vector<std::string> v;

@@ -212,21 +212,32 @@ struct Box {
 
 class NudgeTest : public PdfTest {
  protected:
-  Box ink(const std::string& pdf) {
+  // The page in grey at 254 dots an inch, ten to the millimetre.
+  struct Gray {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+    bool dark(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)] < 128; }
+  };
+  Gray gray(const std::string& pdf) {
     output_ = "'" + (dir_.path() / "page").string() + "'";
     tool("pdftoppm -r 254 -gray -singlefile", pdf);
     std::ifstream in(dir_.path() / "page.pgm", std::ios::binary);
     std::string magic;
-    int width = 0, height = 0, max = 0;
-    in >> magic >> width >> height >> max;
+    int max = 0;
+    Gray g;
+    in >> magic >> g.width >> g.height >> max;
     in.get();
-    std::vector<unsigned char> pixels(size_t(width) * size_t(height));
-    in.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size()));
+    g.pixels.resize(size_t(g.width) * size_t(g.height));
+    in.read(reinterpret_cast<char*>(g.pixels.data()), std::streamsize(g.pixels.size()));
     EXPECT_EQ(magic, "P5");
+    return g;
+  }
+  Box ink(const std::string& pdf) {
+    const Gray g = gray(pdf);
     Box b;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        if (pixels[size_t(y) * size_t(width) + size_t(x)] < 128) {
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x)
+        if (g.dark(x, y)) {
           b.left = std::min(b.left, x), b.right = std::max(b.right, x);
           b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
         }
@@ -279,19 +290,9 @@ TEST_F(NudgeTest, TheGridsWordsStandClearOfItsLines) {
   PdfDocument doc(Nudge{}, kCreated);
   doc.add_with_grid(page, from_mm(10));
   doc.finish();
-  output_ = "'" + (dir_.path() / "grid").string() + "'";
-  tool("pdftoppm -r 254 -gray -singlefile", doc.take());
-  std::ifstream in(dir_.path() / "grid.pgm", std::ios::binary);
-  std::string magic;
-  int width = 0, height = 0, max = 0;
-  in >> magic >> width >> height >> max;
-  in.get();
-  std::vector<unsigned char> pixels(size_t(width) * size_t(height));
-  in.read(reinterpret_cast<char*>(pixels.data()), std::streamsize(pixels.size()));
-  ASSERT_EQ(magic, "P5");
-  auto dark = [&](double x_mm, double y_mm) {  // 10 dots a millimetre
-    return pixels[size_t(y_mm * 10) * size_t(width) + size_t(x_mm * 10)] < 128;
-  };
+  const Gray g = gray(doc.take());
+  ASSERT_FALSE(g.pixels.empty());
+  auto dark = [&](double x_mm, double y_mm) { return g.dark(int(x_mm * 10), int(y_mm * 10)); };
   EXPECT_FALSE(dark(50, 49));  // the line down, in the first character's cell
   EXPECT_FALSE(dark(48.5, 50));  // the line across, in the first character's cell
   EXPECT_FALSE(dark(51.8, 50));  // in the blank between them
