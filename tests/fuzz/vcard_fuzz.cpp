@@ -3,7 +3,7 @@
 // vCard reader): any bytes, handed over in chunks of any size, read to the same names; every
 // field keeps its width; and each name, written back by this program's writer of that kind
 // and read again, comes back the same, its categories through one category table.
-// fuzz-sources: src/exchange/vcard_read.cpp src/exchange/vcard_write.cpp src/exchange/csv_read.cpp src/exchange/csv_write.cpp src/exchange/contact.cpp src/exchange/charsets.cpp src/exchange/category_words.cpp src/exchange/import_format.cpp src/platform/cp437.cpp src/data/text.cpp src/data/dates.cpp src/data/records.cpp src/data/cattbl.cpp
+// fuzz-sources: src/exchange/vcard_read.cpp src/exchange/vcard_write.cpp src/exchange/csv_read.cpp src/exchange/csv_write.cpp src/exchange/contact.cpp src/exchange/countries.cpp src/exchange/charsets.cpp src/exchange/category_words.cpp src/exchange/import_format.cpp src/platform/cp437.cpp src/data/text.cpp src/data/dates.cpp src/data/records.cpp src/data/cattbl.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
