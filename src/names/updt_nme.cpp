@@ -168,9 +168,10 @@ class NameForm {
     if (saved == Saved::Changed || saved == Saved::Deleted) return clash(saved);
     if (saved == Saved::Failed) {
       fatal_error(s_, s_.names.error());
-      // Nothing was stored: a change or delete returns as not done, an add keeps the name
-      // on the form to store again or leave.
-      return s_.ACTION == 1 ? go_to(Stop::Title) : leave();
+      // Nothing was stored: an add or a change keeps what was typed on the form to store
+      // again (another program's long write may be over by then) or leave; a delete returns
+      // as not done.
+      return s_.ACTION == 3 ? leave() : go_to(Stop::Title);
     }
     if (s_.ACTION != 1) {
       s_.ACTION = 0;

@@ -9,6 +9,7 @@
 #include "names/names.h"
 #include "names/screen_text.h"
 #include "store/sqlite_names_store.h"
+#include "store/sqlite_util.h"
 #include "store/store.h"
 #include "support/harness.h"
 
@@ -159,6 +160,37 @@ TEST(SharedNameForm, ASaveOverADeletedNameCanKeepItAsNew) {
   SHOW_NME(*r.s);
   EXPECT_EQ(r.files->names.count(), 1);
   EXPECT_EQ(city_on_file(r, "ADAMS"), "");
+}
+
+// A change the file can't take now (another program is writing past the wait) is said, and
+// the form keeps what was typed, so that the next Shift+Enter stores it.
+TEST(SharedNameForm, AChangeTheFileCannotTakeNowStaysOnTheForm) {
+  Rig r;
+  r.add_name(test::name("ADAMS"));
+  r.files->names.set_busy_timeout(50);
+  sql::Db writer;
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((r.dir.path() / "NAMES.DAT").c_str(), &raw), SQLITE_OK);
+    writer.reset(raw);
+  }
+  r.kb.press(K::Enter)
+      .press(K::Down, 9)  // to the city
+      .type("MINE")
+      .check([&] { ASSERT_TRUE(sql::exec(writer.get(), "BEGIN IMMEDIATE")); })
+      .press(K::ShiftEnter)
+      .check([&] { EXPECT_NE(r.dump().find("database is locked"), std::string::npos) << r.dump(); })
+      .press(K::Enter)  // carry on
+      .check([&] {
+        EXPECT_EQ(clip(r.at(15, 16, 18)), "MINE") << r.dump();
+        ASSERT_TRUE(sql::exec(writer.get(), "COMMIT"));
+      })
+      .press(K::ShiftEnter)
+      .press(K::Esc);
+  r.s->MEM_BROWSE = 1;
+  SHOW_NME(*r.s);
+  EXPECT_TRUE(r.kb.finished());
+  EXPECT_EQ(city_on_file(r, "ADAMS"), "MINE");
 }
 
 // Del on ADAMS, changed meanwhile: the form shows their ADAMS and asks again.

@@ -302,9 +302,12 @@ TEST(NameForm, StoreErrorsGoToTheFatalErrorWindowAndNothingIsLost) {
         EXPECT_NE(r.dump().find("'disk full'"), std::string::npos) << r.dump();
         EXPECT_NE(r.dump().find("Press Esc to quit program, Enter to continue"), std::string::npos);
       })
-      .press(K::Enter);
+      .press(K::Enter)  // continue: the change stays on the form, to store again or leave
+      .check([&] { EXPECT_EQ(r.at(8, 27, 5), "Smith"); })
+      .press(K::ShiftEsc);
   UPDT_NME(*r.s);
   EXPECT_EQ(r.s->ACTION, 2);  // not stored: the browse keeps its page
+  EXPECT_TRUE(r.kb.finished());
 
   Rig a;
   break_names_writes(a, "INSERT");
