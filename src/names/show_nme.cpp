@@ -455,10 +455,9 @@ class Browse {
     last_page();
   }
 
-  // Runs the form; true when it stored something. While matches are shown they are then
-  // looked for again, so that the list shows what matches now; when nothing does any
-  // more, all names come back.
-  // Runs the name form; true when it stored. Refused at once where nothing may be written.
+  // Runs the name form, refused at once where nothing may be written; true when it stored.
+  // While matches are shown they are then looked for again, so that the list shows what
+  // matches now; when nothing does any more, all names come back.
   bool form(int action) {
     bool refused = false;
     s_.ACTION = action;

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "platform/posix.h"
 
 namespace q {
