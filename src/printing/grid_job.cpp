@@ -11,9 +11,13 @@
 namespace q {
 
 void PRT_GRID(Session& s, const Nudge& nudge) {
+  print_one_page_pdf(s, [&] { return alignment_grid(system_paper(), nudge, creation_time()); });
+}
+
+void print_one_page_pdf(Session& s, const std::function<std::string()>& make) {
   std::string pdf;
   try {
-    pdf = alignment_grid(system_paper(), nudge, creation_time());
+    pdf = make();
   } catch (const PdfError& e) {
     set_status(s, e.what());
     s.scr.beep();

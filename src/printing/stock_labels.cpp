@@ -14,6 +14,7 @@
 #include "platform/screen.h"
 #include "format/compose.h"
 #include "printing/layout.h"
+#include "printing/grid_job.h"
 #include "printing/print_job.h"
 #include "store/selection.h"
 #include "ui/form.h"
@@ -180,16 +181,7 @@ StockRun print_stock_envelopes(Session& s, const PaperEntry& paper, const std::f
 }
 
 void print_outline_sheet(Session& s, const LabelTemplate& t, const Nudge& nudge) {
-  std::string pdf;
-  try {
-    pdf = outline_sheet(t, nudge, creation_time());
-  } catch (const PdfError& e) {
-    set_status(s, e.what());
-    s.scr.beep();
-    return;
-  }
-  PrintJob job(s, MadePdf{std::move(pdf), 1});
-  job.close();
+  print_one_page_pdf(s, [&] { return outline_sheet(t, nudge, creation_time()); });
 }
 
 const LabelTemplate* stock_on_file(Session& s, const std::string& name) {
