@@ -11,15 +11,6 @@ namespace q::bench {
 
 namespace {
 
-uint64_t next_u64(uint64_t& s) {
-  uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-uint32_t below(uint64_t& s, uint32_t n) { return uint32_t(next_u64(s) % n); }
-bool chance(uint64_t& s, int percent) { return below(s, 100) < uint32_t(percent); }
-
 // Full names and a nickname each.
 const std::pair<const char*, const char*> kNicknames[] = {
     {"Robert", "Bob"},     {"William", "Bill"},  {"James", "Jim"},      {"John", "Jack"},

@@ -15,6 +15,17 @@ namespace q::bench {
 constexpr char kRareCode = 'R';
 constexpr char kUnusedCode = 'Z';
 
+// splitmix64: small, fast and the same everywhere. The next number, one below n, and true
+// `percent` times in 100.
+inline uint64_t next_u64(uint64_t& s) {
+  uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+inline uint32_t below(uint64_t& s, uint32_t n) { return uint32_t(next_u64(s) % n); }
+inline bool chance(uint64_t& s, int percent) { return below(s, 100) < uint32_t(percent); }
+
 // The next name drawn from `state` (a splitmix64 state; generate_names seeds it).
 NameRec make_name(uint64_t& state);
 
