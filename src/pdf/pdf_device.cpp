@@ -1,5 +1,6 @@
 #include "pdf/pdf_device.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/cp437.h"
@@ -9,8 +10,10 @@ namespace q {
 namespace {
 
 // The jobs write code page 437 and the pages read UTF-8: each character by its glyph, each
-// control byte (CR, LF, FF, ESC) and the bytes of the escape sequences as they are.
+// control byte (CR, LF, FF, ESC) and the bytes of the escape sequences as they are. Plain
+// ASCII, most of any job, is the same in both.
 std::string job_text_as_utf8(std::string_view cp437) {
+  if (std::all_of(cp437.begin(), cp437.end(), [](char ch) { return uint8_t(ch) < 127; })) return std::string(cp437);
   std::string out;
   out.reserve(cp437.size());
   for (const char ch : cp437) {
