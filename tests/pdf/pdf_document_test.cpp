@@ -92,8 +92,9 @@ TEST_F(PdfTest, CodePage437CharactersComeOutAsThemselves) {
 
 // Names in many scripts, as a label or report job sends them, each with its line of text as
 // pdftotext lays it out at 10 columns to the inch: a wide character is one character there
-// but fills two columns, so the blank after 山田 comes out as three. No font here has the
-// hieroglyph: it prints as an empty box, and its text is still there.
+// but fills two columns, so the blank after 山田 comes out as three. The hieroglyph is in
+// none of the fonts scripts/install-deps.sh installs: it prints as an empty box, and its text
+// is still there.
 struct Named {
   const char* printed;
   const char* laid_out;
