@@ -1,5 +1,7 @@
 #include "pdf/laser_pages.h"
 
+#include <unicode/uchar.h>
+
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -8,7 +10,31 @@ namespace q {
 
 namespace {
 
-constexpr uint8_t LF = 10, FF = 12, CR = 13, ESC = 27;
+constexpr uint8_t LF = 10, FF = 12, CR = 13, ESC = 27, DEL = 127;
+constexpr char32_t kReplacement = U'\uFFFD';
+
+// The cells a character takes across: two for the wide and full-width characters of East
+// Asian text (and emoji), none for a mark that combines with the character before.
+int cells_of(char32_t c) {
+  const int8_t kind = u_charType(UChar32(c));
+  if (kind == U_NON_SPACING_MARK || kind == U_ENCLOSING_MARK) return 0;
+  const int width = u_getIntPropertyValue(UChar32(c), UCHAR_EAST_ASIAN_WIDTH);
+  return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
+}
+
+// Characters that neither print nor move: controls, and those a text may hold but nobody
+// sees (joiners, variation selectors, the byte order mark).
+bool invisible(char32_t c) {
+  return u_charType(UChar32(c)) == U_CONTROL_CHAR || u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+// A decoded UTF-8 sequence of `length` bytes, when it is one: not longer than the character
+// needs, not a surrogate, not beyond Unicode.
+char32_t checked(char32_t c, int length) {
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kReplacement;
+  return c;
+}
 
 // The number of an escape sequence; a missing one is 0, as the printer takes it.
 double number(std::string_view text) {
@@ -46,10 +72,18 @@ void LaserPages::feed(std::string_view bytes) {
 }
 
 void LaserPages::finish() {
+  cut_partial();
   if (!page_.glyphs.empty() || pages_given_ == 0) give_page();
 }
 
 void LaserPages::text(uint8_t b) {
+  if (partial_left_ > 0 && (b & 0xC0) == 0x80) {
+    partial_ = partial_ << 6 | (b & 0x3F);
+    if (--partial_left_ == 0) character(checked(partial_, partial_length_));
+    return;
+  }
+  // The byte that cuts a sequence short is read on its own.
+  cut_partial();
   switch (b) {
     case ESC: state_ = State::Escape; return;
     case CR: x_ = 0; return;
@@ -57,11 +91,46 @@ void LaserPages::text(uint8_t b) {
     case FF: next_page(); return;
     default: break;
   }
-  if (b < 32) return;
-  // A blank and the no-break blank (255) take their place without ink.
-  if (b != ' ' && b != 255)
-    page_.glyphs.push_back({stock_.left + scaled(x_), stock_.top + scaled(y_), scaled(pitch_), scaled(spacing_), b});
-  x_ += pitch_;
+  if (b < 32 || b == DEL) return;
+  if (b < 0x80)
+    character(b);
+  else
+    start_character(b);
+}
+
+// A character whose sequence was cut short prints as the replacement character.
+void LaserPages::cut_partial() {
+  if (partial_left_ == 0) return;
+  partial_left_ = 0;
+  character(kReplacement);
+}
+
+// The first byte of a character of two to four bytes.
+void LaserPages::start_character(uint8_t b) {
+  if (b >= 0xC2 && b <= 0xDF) {
+    partial_left_ = 1, partial_ = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    partial_left_ = 2, partial_ = b & 0x0F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    partial_left_ = 3, partial_ = b & 0x07;
+  } else {
+    character(kReplacement);
+    return;
+  }
+  partial_length_ = partial_left_ + 1;
+}
+
+// A blank (any width of blank, the no-break one too) takes its place without ink; a mark
+// stands over the cell before, or where it is when nothing is before it. Plain ASCII, most
+// of any job, needs no look-up.
+void LaserPages::character(char32_t c) {
+  const bool ascii = c < 0x80;
+  if (!ascii && invisible(c)) return;
+  const int cells = ascii ? 1 : cells_of(c);
+  const int x = cells == 0 && x_ >= pitch_ ? x_ - pitch_ : x_;
+  if (ascii ? c != ' ' : u_charType(UChar32(c)) != U_SPACE_SEPARATOR)
+    page_.glyphs.push_back({stock_.left + scaled(x), stock_.top + scaled(y_), scaled(pitch_), scaled(spacing_), c, cells});
+  x_ += cells * pitch_;
 }
 
 // After ESC: a parameterized sequence starts with one of ! to /; a two-character sequence

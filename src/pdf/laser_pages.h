@@ -2,11 +2,13 @@
 // printer would place them: each character in its cell on the grid of the current pitch
 // and line spacing, a page at a time.
 //
-// What the jobs send is understood: printable bytes (code page 437), CR back to column 0,
-// LF down a line, FF to the next page, ESC "(s#H" the pitch in characters per inch, ESC
-// "&l#D" the lines per inch, ESC "&l#O" portrait (0) or landscape (1), ESC "&a#H" and
-// ESC "&a#V" the cursor across and down in decipoints (the character's baseline). Every other control
-// byte and escape sequence is taken whole and prints nothing.
+// What the jobs send is understood: text in UTF-8, each character in a cell, a wide one
+// (Chinese, Japanese, Korean, emoji) in two, a combining mark over the cell before, a
+// sequence that is not UTF-8 as one replacement character; CR back to column 0, LF down a
+// line, FF to the next page, ESC "(s#H" the pitch in characters per inch, ESC "&l#D" the
+// lines per inch, ESC "&l#O" portrait (0) or landscape (1), ESC "&a#H" and ESC "&a#V" the
+// cursor across and down in decipoints (the character's baseline). Every other control
+// character and escape sequence is taken whole and prints nothing.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -19,12 +21,14 @@
 
 namespace q {
 
-// A character with ink: its cell, in 1/7200 inch from the page's top-left corner, as wide as
-// the pitch and as high as the line spacing it was printed at.
+// A character with ink: its first cell, in 1/7200 inch from the page's top-left corner, as
+// wide as the pitch and as high as the line spacing it was printed at, and how many cells
+// across it takes: 1, 2 for a wide character, 0 for a mark over the cell before.
 struct Glyph {
   int x = 0, y = 0;
   int width = 0, height = 0;
-  uint8_t byte = 0;  // code page 437
+  char32_t c = 0;
+  int cells = 1;
 };
 
 struct Page {
@@ -51,6 +55,9 @@ class LaserPages {
   enum class State { Text, Escape, Parameters, Data };
 
   void text(uint8_t b);
+  void start_character(uint8_t b);
+  void cut_partial();
+  void character(char32_t c);
   void escape(uint8_t b);
   void parameter(uint8_t b);
   void run(uint8_t letter);
@@ -77,6 +84,11 @@ class LaserPages {
   bool group_open_ = false;    // the group letter may come next
   std::string value_;
   long data_left_ = 0;  // bytes of binary data an escape announced
+
+  // A character's UTF-8 sequence, when only part of it has come.
+  char32_t partial_ = 0;
+  int partial_left_ = 0;  // continuation bytes still to come
+  int partial_length_ = 0;
 };
 
 }  // namespace q

@@ -6,12 +6,13 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,20 +39,64 @@ std::string no_font(const std::string& why) {
   return "PDF: " + why + "; install the font " + kFamily + " (package fonts-dejavu-core)";
 }
 
-// The monospace font fontconfig offers for DejaVu Sans Mono: that one where it is installed.
-cairo_font_face_t* monospace_face() {
+// What fontconfig is asked for: DejaVu Sans Mono, or the monospace font it offers instead.
+FcPattern* wanted_font() {
   FcPattern* want = FcPatternCreate();
   FcPatternAddString(want, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamily));
   FcPatternAddInteger(want, FC_SPACING, FC_MONO);
   FcConfigSubstitute(nullptr, want, FcMatchPattern);
   FcDefaultSubstitute(want);
+  return want;
+}
+
+// The font fontconfig offers for it: DejaVu Sans Mono where it is installed.
+cairo_font_face_t* monospace_face(FcPattern* want) {
   FcResult result;
   FcPattern* found = FcFontMatch(nullptr, want, &result);
-  FcPatternDestroy(want);
   if (!found) throw PdfError(no_font("no monospace font found"));
   cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(found);
   FcPatternDestroy(found);
   return face;
+}
+
+// Every character is placed by us, so the fonts' advances are taken unrounded and their
+// outlines unhinted.
+cairo_font_options_t* unhinted() {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  return options;
+}
+
+// A face at size 1.
+cairo_scaled_font_t* unit_font(cairo_font_face_t* face) {
+  cairo_matrix_t size, ctm;
+  cairo_matrix_init_identity(&size);
+  cairo_matrix_init_identity(&ctm);
+  cairo_font_options_t* options = unhinted();
+  cairo_scaled_font_t* font = cairo_scaled_font_create(face, &size, &ctm, options);
+  cairo_font_options_destroy(options);
+  return font;
+}
+
+// The font's glyph for a character, 0 when it has none.
+uint32_t glyph_index(cairo_scaled_font_t* font, char32_t c) {
+  std::string utf8;
+  append_utf8(utf8, c);
+  cairo_glyph_t* glyphs = nullptr;
+  int count = 0;
+  cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.data(), int(utf8.size()), &glyphs, &count, nullptr,
+                                   nullptr, nullptr);
+  const uint32_t index = count == 1 ? uint32_t(glyphs[0].index) : 0;
+  cairo_glyph_free(glyphs);
+  return index;
+}
+
+double advance_of(cairo_scaled_font_t* font, uint32_t index) {
+  cairo_glyph_t glyph{index, 0, 0};
+  cairo_text_extents_t m;
+  cairo_scaled_font_glyph_extents(font, &glyph, 1, &m);
+  return m.x_advance;
 }
 
 // ISO 8601 in UTC, as cairo takes the creation date.
@@ -63,24 +108,68 @@ std::string iso_date(std::time_t t) {
   return text;
 }
 
+// A font the document draws with: DejaVu Sans Mono first, then those fontconfig offers for
+// the characters it lacks.
+struct Font {
+  cairo_font_face_t* face = nullptr;
+  cairo_scaled_font_t* unit = nullptr;  // at size 1
+};
+
+// Where a character's glyph is found: in which of the fonts, which glyph, and its width at
+// size 1. A character no font has is drawn as the first font's empty box (glyph 0).
+struct Mapped {
+  static constexpr uint16_t kUnknown = 0xFFFF;  // not looked up yet
+  uint16_t font = kUnknown;
+  uint32_t glyph = 0;
+  double advance = 0;
+};
+
+// The width of a glyph's cells, in page units.
+int span(const Glyph& g) { return g.width * std::max(g.cells, 1); }
+
+// The font a run of glyphs is drawn in: which, its size, and how wide it is drawn.
+struct RunFont {
+  uint16_t font = Mapped::kUnknown;
+  double size = 0, across = 0;
+  bool operator==(const RunFont&) const = default;
+};
+
 }  // namespace
 
 struct PdfDocument::Cairo {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
-  cairo_font_face_t* face = nullptr;
-  std::array<unsigned long, 256> glyph{};  // the font's glyph of each byte
-  double advance = 0;                      // a character's width at size 1
-  // One run of characters at one pitch, reused from page to page.
+  FcPattern* want = nullptr;
+  std::vector<Font> fonts;
+  // fontconfig's fonts in order of likeness to the first, each covering characters the ones
+  // before it do not; asked for once, when the first font lacks a character.
+  FcFontSet* fallbacks = nullptr;
+  std::vector<uint16_t> fallback_font;  // each fallback's place in `fonts`, once made
+  // Each character's glyph once looked up: most in an array, the rest in a map.
+  std::vector<Mapped> basic = std::vector<Mapped>(0x10000);
+  std::unordered_map<char32_t, Mapped> astral;
+  double advance = 0;  // a character's width at size 1 in the first font
+  // One run of glyphs in one font at one size, and their text, reused from page to page.
   std::vector<cairo_glyph_t> run;
+  std::string run_text;
+  std::vector<cairo_text_cluster_t> run_clusters;
   std::vector<Glyph> sorted;  // a placed page's glyphs in drawing order, reused
 
   ~Cairo() {
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
-    if (face) cairo_font_face_destroy(face);
+    for (const Font& f : fonts) {
+      cairo_scaled_font_destroy(f.unit);
+      cairo_font_face_destroy(f.face);
+    }
+    if (fallbacks) FcFontSetDestroy(fallbacks);
+    if (want) FcPatternDestroy(want);
   }
   void take_font();
+  void add_font(cairo_font_face_t* face);
+  const Mapped& mapped(char32_t c);
+  Mapped look_up(char32_t c);
+  Mapped look_up_fallback(char32_t c);
   void show_run();
 };
 
@@ -107,7 +196,8 @@ PdfDocument::PdfDocument(const Nudge& nudge, std::time_t created)
       down_(nudge.down_mm * 72 / 25.4) {
   if (nudge.scale_percent < 1) throw PdfError("PDF: a scale of " + std::to_string(nudge.scale_percent) + "%");
   Cairo& c = *cairo_;
-  c.face = monospace_face();
+  c.want = wanted_font();
+  c.add_font(monospace_face(c.want));
   // The page size is set for each page as it is drawn.
   c.surface = cairo_pdf_surface_create_for_stream(collect, &out_, 1, 1);
   c.cr = cairo_create(c.surface);
@@ -119,33 +209,59 @@ PdfDocument::PdfDocument(const Nudge& nudge, std::time_t created)
   cairo_set_source_rgb(c.cr, 0, 0, 0);
 }
 
-// Every character is placed by us, so the font's advances are taken unrounded. A byte whose
-// character the font lacks would print as an empty box: the font is refused instead.
+void PdfDocument::Cairo::add_font(cairo_font_face_t* face) {
+  fonts.push_back({face, unit_font(face)});
+}
+
+// A code page 437 character the first font lacked would print as an empty box even in a
+// job of plain addresses: such a font is refused.
 void PdfDocument::Cairo::take_font() {
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_set_font_face(cr, face);
+  cairo_font_options_t* options = unhinted();
+  cairo_set_font_face(cr, fonts[0].face);
   cairo_set_font_options(cr, options);
-  cairo_set_font_size(cr, 1);
   cairo_font_options_destroy(options);
-  cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
-  for (int b = 33; b < 255; ++b) {
-    std::string ch;
-    append_utf8(ch, cp437_to_unicode(uint8_t(b)));
-    cairo_glyph_t* glyphs = nullptr;
-    int count = 0;
-    cairo_scaled_font_text_to_glyphs(font, 0, 0, ch.data(), int(ch.size()), &glyphs, &count,
-                                     nullptr, nullptr, nullptr);
-    glyph[size_t(b)] = count == 1 ? glyphs[0].index : 0;
-    cairo_glyph_free(glyphs);
-    if (glyph[size_t(b)] == 0)
+  for (int b = 33; b < 255; ++b)
+    if (glyph_index(fonts[0].unit, cp437_to_unicode(uint8_t(b))) == 0)
       throw PdfError(no_font("the font has no character " + std::to_string(b) + " of code page 437"));
+  advance = advance_of(fonts[0].unit, glyph_index(fonts[0].unit, 'M'));
+}
+
+const Mapped& PdfDocument::Cairo::mapped(char32_t c) {
+  Mapped& m = c < basic.size() ? basic[c] : astral[c];
+  if (m.font == Mapped::kUnknown) m = look_up(c);
+  return m;
+}
+
+Mapped PdfDocument::Cairo::look_up(char32_t c) {
+  if (const uint32_t glyph = glyph_index(fonts[0].unit, c)) return {0, glyph, advance};
+  return look_up_fallback(c);
+}
+
+// The first of fontconfig's fonts that has the character. A font that says it has it but
+// gives no glyph is passed over.
+Mapped PdfDocument::Cairo::look_up_fallback(char32_t c) {
+  if (!fallbacks) {
+    FcResult result;
+    fallbacks = FcFontSort(nullptr, want, FcTrue, nullptr, &result);
+    if (!fallbacks) fallbacks = FcFontSetCreate();
+    fallback_font.assign(size_t(fallbacks->nfont), Mapped::kUnknown);
   }
-  cairo_text_extents_t m;
-  cairo_glyph_t em{glyph['M'], 0, 0};
-  cairo_scaled_font_glyph_extents(font, &em, 1, &m);
-  advance = m.x_advance;
+  for (int i = 0; i < fallbacks->nfont; ++i) {
+    FcCharSet* chars = nullptr;
+    if (FcPatternGetCharSet(fallbacks->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch ||
+        !FcCharSetHasChar(chars, FcChar32(c)))
+      continue;
+    uint16_t& font = fallback_font[size_t(i)];
+    if (font == Mapped::kUnknown) {
+      FcPattern* ready = FcFontRenderPrepare(nullptr, want, fallbacks->fonts[i]);
+      add_font(cairo_ft_font_face_create_for_pattern(ready));
+      FcPatternDestroy(ready);
+      font = uint16_t(fonts.size() - 1);
+    }
+    if (const uint32_t glyph = glyph_index(fonts[font].unit, c))
+      return {font, glyph, advance_of(fonts[font].unit, glyph)};
+  }
+  return {0, 0, advance};
 }
 
 // Left unfinished (the job was abandoned), cairo still ends the document, into a buffer
@@ -174,20 +290,14 @@ void PdfDocument::add_with_outlines(const Page& page, const std::vector<Box>& bo
 
 double character_width() {
   static const double width = [] {
-    cairo_font_face_t* face = monospace_face();
-    cairo_matrix_t size, ctm;
-    cairo_matrix_init_identity(&size);
-    cairo_matrix_init_identity(&ctm);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_scaled_font_t* font = cairo_scaled_font_create(face, &size, &ctm, options);
-    cairo_text_extents_t m;
-    cairo_scaled_font_text_extents(font, "M", &m);
+    const std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> want(wanted_font(), FcPatternDestroy);
+    cairo_font_face_t* face = monospace_face(want.get());
+    cairo_scaled_font_t* font = unit_font(face);
+    const double advance = advance_of(font, glyph_index(font, 'M'));
     cairo_scaled_font_destroy(font);
-    cairo_font_options_destroy(options);
     cairo_font_face_destroy(face);
-    if (!(m.x_advance > 0)) throw PdfError(no_font("the font has no width"));
-    return m.x_advance;
+    if (!(advance > 0)) throw PdfError(no_font("the font has no width"));
+    return advance;
   }();
   return width;
 }
@@ -224,9 +334,9 @@ void PdfDocument::draw_grid(const Page& page, int step) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   const Glyph* before = nullptr;
   for (const Glyph& g : page.glyphs) {
-    const bool one_blank_after = before && before->y == g.y && g.x - (before->x + before->width) == g.width;
+    const bool one_blank_after = before && before->y == g.y && g.x - (before->x + span(*before)) == g.width;
     const int left = one_blank_after ? g.x - g.width : g.x;
-    cairo_rectangle(cr, left, g.y, g.x + g.width - left, g.height);
+    cairo_rectangle(cr, left, g.y, g.x + span(g) - left, g.height);
     before = &g;
   }
   cairo_fill(cr);
@@ -265,18 +375,31 @@ void PdfDocument::draw_glyphs(const Page& page) {
     });
     glyphs = &c.sorted;
   }
-  int pitch = 0;
+  RunFont font;
   for (const Glyph& g : *glyphs) {
     const double left = g.x * scale_ + right_, top = g.y * scale_ + down_;
-    if (left >= width || top >= height || left + g.width * scale_ <= 0 || top + g.height * scale_ <= 0)
+    if (left >= width || top >= height || left + span(g) * scale_ <= 0 || top + g.height * scale_ <= 0)
       continue;
-    if (g.width != pitch) {
+    const Mapped& m = c.mapped(g.c);
+    // The pitch gives the size; a glyph wider than its cells is narrowed to them, a narrower
+    // one stands in their middle.
+    const double size = g.width * scale_ / c.advance, cells = g.cells * g.width * scale_;
+    const double natural = m.advance * size;
+    const RunFont wanted{m.font, size, g.cells > 0 && natural > cells ? size * cells / natural : size};
+    if (wanted != font) {
       c.show_run();
-      pitch = g.width;
-      cairo_set_font_size(c.cr, pitch * scale_ / c.advance);
+      font = wanted;
+      cairo_set_font_face(c.cr, c.fonts[font.font].face);
+      cairo_matrix_t matrix;
+      cairo_matrix_init_scale(&matrix, font.across, font.size);
+      cairo_set_font_matrix(c.cr, &matrix);
     }
+    const double inset = g.cells > 0 && natural < cells ? (cells - natural) / 2 : 0;
     // The baseline lies three quarters of the line down its cell, as on a LaserJet.
-    c.run.push_back({c.glyph[g.byte], left, top + g.height * 0.75 * scale_});
+    c.run.push_back({m.glyph, left + inset, top + g.height * 0.75 * scale_});
+    const size_t before = c.run_text.size();
+    append_utf8(c.run_text, g.c);
+    c.run_clusters.push_back({int(c.run_text.size() - before), 1});
   }
   c.show_run();
 }
@@ -287,13 +410,15 @@ void PdfDocument::end() {
   ++pages_;
 }
 
-// cairo names each glyph's character from the font's own character map, so the text can be
-// taken out again without handing cairo the text beside the glyphs, which costs time per
-// character.
+// Each glyph goes with its character, so the text comes out as it went in, even where a
+// font draws two characters with one glyph or has no glyph for one.
 void PdfDocument::Cairo::show_run() {
   if (run.empty()) return;
-  cairo_show_glyphs(cr, run.data(), int(run.size()));
+  cairo_show_text_glyphs(cr, run_text.data(), int(run_text.size()), run.data(), int(run.size()),
+                         run_clusters.data(), int(run_clusters.size()), cairo_text_cluster_flags_t(0));
   run.clear();
+  run_text.clear();
+  run_clusters.clear();
 }
 
 void PdfDocument::finish() {

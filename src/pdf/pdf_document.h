@@ -1,6 +1,8 @@
 // Pages of characters drawn into a PDF document, one page at a time: cairo's PDF surface,
 // with a monospace font found through fontconfig that has every code page 437 character
-// (DejaVu Sans Mono), embedded as a subset, its text extractable.
+// (DejaVu Sans Mono), and for each character it lacks the first font fontconfig offers that
+// has it (a CJK font for Chinese and Japanese), each embedded as a subset, every character's
+// text extractable. A character no font has prints as the first font's empty box.
 //
 // The document is made in memory a page at a time and taken out by the caller after each
 // page (take()), so memory stays flat however many pages a job has, and nothing the caller

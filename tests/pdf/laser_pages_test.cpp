@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
+
 namespace q {
 namespace {
 
@@ -21,15 +23,19 @@ std::vector<Page> pages_of(const Stock& stock, std::string_view bytes) {
 }
 
 // Pages as text: "[width x height]" and each glyph as its character "@x,y/width,height",
-// in 1/7200 inch.
+// in 1/7200 inch, with "x2" after a wide one's and "x0" after a mark's.
 std::string described(const std::vector<Page>& pages) {
   std::string out;
   for (const Page& p : pages) {
     if (!out.empty()) out += " ";
     out += "[" + std::to_string(p.width) + "x" + std::to_string(p.height) + "]";
-    for (const Glyph& g : p.glyphs)
-      out += " " + std::string(1, char(g.byte)) + "@" + std::to_string(g.x) + "," +
-             std::to_string(g.y) + "/" + std::to_string(g.width) + "," + std::to_string(g.height);
+    for (const Glyph& g : p.glyphs) {
+      out += " ";
+      append_utf8(out, g.c);
+      out += "@" + std::to_string(g.x) + "," + std::to_string(g.y) + "/" + std::to_string(g.width) + "," +
+             std::to_string(g.height);
+      if (g.cells != 1) out += "x" + std::to_string(g.cells);
+    }
   }
   return out;
 }
@@ -65,11 +71,29 @@ INSTANTIATE_TEST_SUITE_P(
              "[57600x28800] A@0,0/432,1200 B@432,0/432,1200 C@864,0/720,1200"},
         Case{"8 lines per inch, then 6", kPlain, ESC + "&l8DA\r\nB\r\n" + ESC + "&l6DC\r\nD",
              "[57600x28800] A@0,0/720,900 B@0,900/720,900 C@0,1800/720,1200 D@0,3000/720,1200"},
-        Case{"a blank and the no-break blank take a place without ink", kPlain, "A \xff" "B",
+        Case{"a blank and the no-break blank take a place without ink", kPlain, "A \u00a0B",
              "[57600x28800] A@0,0/720,1200 B@2160,0/720,1200"},
-        Case{"code page 437 bytes are characters; control bytes print and move nothing",
-             kPlain, "\xc9\x0f\x12\x07\x08\x09\xcd",
-             "[57600x28800] \xc9@0,0/720,1200 \xcd@720,0/720,1200"},
+        Case{"characters are UTF-8; control characters print and move nothing",
+             kPlain, "\u2554\x0f\x12\x07\x08\x09\x7f\u0085\u2550",
+             "[57600x28800] \u2554@0,0/720,1200 \u2550@720,0/720,1200"},
+        Case{"a wide character takes two cells, an ideographic blank two without ink", kPlain,
+             "\u5c71\u7530\u3000A\U0001F600B",
+             "[57600x28800] \u5c71@0,0/720,1200x2 \u7530@1440,0/720,1200x2 A@4320,0/720,1200 "
+             "\U0001F600@5040,0/720,1200x2 B@6480,0/720,1200"},
+        Case{"a combining mark stands over the cell before, or in its own at column 0", kPlain,
+             "e\u0301x\r\n\u0301y",
+             "[57600x28800] e@0,0/720,1200 \u0301@0,0/720,1200x0 x@720,0/720,1200 "
+             "\u0301@0,1200/720,1200x0 y@0,1200/720,1200"},
+        Case{"joiners, variation selectors and the byte order mark neither print nor move", kPlain,
+             "A\u200dB\ufe0fC\ufeffD",
+             "[57600x28800] A@0,0/720,1200 B@720,0/720,1200 C@1440,0/720,1200 D@2160,0/720,1200"},
+        Case{"bytes that are not UTF-8 print as replacement characters: a stray byte, a cut "
+             "sequence, an overlong one (two bytes that start nothing), a surrogate, one cut by "
+             "the end",
+             kPlain, "\xff\xe5\xb1" "A\xc0\xaf\xed\xa0\x80\xe5",
+             "[57600x28800] \ufffd@0,0/720,1200 \ufffd@720,0/720,1200 A@1440,0/720,1200 "
+             "\ufffd@2160,0/720,1200 \ufffd@2880,0/720,1200 \ufffd@3600,0/720,1200 "
+             "\ufffd@4320,0/720,1200"},
         Case{"FF starts a new page in the same column", kPlain, "A\fB",
              "[57600x28800] A@0,0/720,1200 [57600x28800] B@720,0/720,1200"},
         Case{"no page without ink: form feeds, line feeds and blanks print nothing", kPlain,
@@ -99,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The device takes the job's output in whatever pieces it is written in.
 TEST(LaserPages, ASequenceSplitAnywhereReadsTheSame) {
   const std::string bytes = "A" + ESC + "(s16.66H" + ESC + "&l8D" + ESC + "*b2WZZB\r\nC\f" +
-                            ESC + "&l1o6DD";
+                            ESC + "&l1o6DD\u00e9\u5c71\U0001F600";
   const std::string whole = described(pages_of(kPlain, bytes));
   for (size_t cut = 1; cut < bytes.size(); ++cut) {
     std::vector<Page> pages;

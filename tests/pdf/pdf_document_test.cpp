@@ -78,16 +78,88 @@ TEST_F(PdfTest, TheTextComesOutLineByLineAsPrinted) {
 // Box drawing, accents, Greek and the blocks: every code page 437 character has its glyph
 // and comes out as its own Unicode character.
 TEST_F(PdfTest, CodePage437CharactersComeOutAsThemselves) {
-  std::string bytes = "\xc9\xcd\xcd\xbb\r\n\xc8\xcd\xcd\xbc";
+  std::string bytes = "╔══╗\r\n╚══╝";
   std::string expected = "╔══╗\n╚══╝";
   for (int line = 0; line < 4; ++line) {
     std::string chars;
     for (int b = 128 + 32 * line; b < 160 + 32 * line && b < 255; ++b) chars += char(b);
     if (line == 3) chars += "\x7f";  // the house
-    bytes += "\r\n" + chars;
+    bytes += "\r\n" + cp437_to_utf8(chars);
     expected += "\n" + cp437_to_utf8(chars);
   }
   EXPECT_EQ(text(render(bytes)), expected + "\n\f");
+}
+
+// Names in many scripts, as a label or report job sends them, each with its line of text as
+// pdftotext lays it out at 10 columns to the inch: a wide character is one character there
+// but fills two columns, so the blank after 山田 comes out as three. The hieroglyph is in
+// none of the fonts scripts/install-deps.sh installs: it prints as an empty box, and its text
+// is still there.
+struct Named {
+  const char* printed;
+  const char* laid_out;
+};
+const Named kNames[] = {
+    {"山田 太郎", "山田   太郎"},
+    {"Łukasz Żółć", "Łukasz Żółć"},
+    {"Nguyễn Thị Ánh", "Nguyễn Thị Ánh"},
+    {"Ωμέγα Παπαδοπούλου", "Ωμέγα Παπαδοπούλου"},
+    {"Жуков Илья", "Жуков Илья"},
+    {"Çelik Ağaoğlu", "Çelik Ağaoğlu"},
+    {"Sam 😀", "Sam 😀"},
+    {"𓀀", "𓀀"},
+};
+
+std::string names_job() {
+  std::string job;
+  for (const Named& n : kNames) job += std::string(n.printed) + "\r\n";
+  return job;
+}
+
+TEST_F(PdfTest, NamesInEveryScriptComeOutAsWritten) {
+  std::string expected;
+  for (const Named& n : kNames) expected += std::string(n.laid_out) + "\n";
+  EXPECT_EQ(text(render(names_job())), expected + "\f");
+}
+
+// DejaVu Sans Mono draws what it has; the characters it lacks come from the fonts fontconfig
+// offers for them, the Japanese from a CJK font (fonts-noto-cjk, installed by
+// scripts/install-deps.sh). Each is embedded and maps its glyphs back to text.
+TEST_F(PdfTest, CharactersTheFontLacksComeFromAFallbackFont) {
+  output_ = "";
+  const std::string fonts = tool("pdffonts", render(names_job()));
+  const std::regex line("\n(\\S+) +[A-Za-z0-9 ]+? +(\\S+) +(yes|no) (yes|no) (yes|no) +[0-9]+ +0");
+  std::vector<std::string> names;
+  for (auto it = std::sregex_iterator(fonts.begin(), fonts.end(), line); it != std::sregex_iterator(); ++it) {
+    names.push_back((*it)[1].str());
+    EXPECT_EQ((*it)[3].str() + (*it)[4].str() + (*it)[5].str(), "yesyesyes") << fonts;
+  }
+  auto listed = [&](const char* pattern) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const std::string& n) { return std::regex_match(n, std::regex(pattern)); });
+  };
+  EXPECT_TRUE(listed("[A-Z]{6}\\+DejaVuSansMono")) << fonts;
+  EXPECT_TRUE(listed("[A-Z]{6}\\+NotoSans.*CJK.*")) << fonts;
+}
+
+// A wide character fills two cells and a combining mark none: what follows stands on the
+// grid, and the wide character's ink stays inside its cells.
+TEST_F(PdfTest, AWideCharacterTakesTwoCellsOfTheGrid) {
+  const Stock stock{6 * kInch, 3 * kInch, kInch / 4, kInch / 2, 0};
+  output_ = "-";
+  const std::string boxes = tool("pdftotext -bbox", render("山田 A\r\n😀 B\r\ne\u0301 C", stock));
+  std::map<std::string, std::pair<double, double>> across;  // xMin, xMax of each word, in points
+  const std::regex word("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)<");
+  for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it)
+    across[(*it)[3]] = {std::stod((*it)[1]), std::stod((*it)[2])};
+  const double left = 18, cell = 7.2;
+  EXPECT_NEAR(across["A"].first, left + 5 * cell, 0.01) << boxes;
+  EXPECT_NEAR(across["B"].first, left + 3 * cell, 0.01) << boxes;
+  EXPECT_NEAR(across["C"].first, left + 2 * cell, 0.01) << boxes;
+  EXPECT_GE(across["山田"].first, left) << boxes;
+  EXPECT_LE(across["山田"].second, left + 4 * cell) << boxes;
+  EXPECT_GE(across["😀"].first, left) << boxes;
+  EXPECT_LE(across["😀"].second, left + 2 * cell) << boxes;
 }
 
 TEST_F(PdfTest, EachPageHasTheSizeOfItsStock) {
@@ -106,7 +178,7 @@ TEST_F(PdfTest, EachPageHasTheSizeOfItsStock) {
 
 TEST_F(PdfTest, TheFontIsDejaVuSansMonoEmbeddedAsASubsetWithItsUnicode) {
   output_ = "";
-  const std::string fonts = tool("pdffonts", render("Smith \xc9\xcd\xbb \xe0\xe1"));
+  const std::string fonts = tool("pdffonts", render("Smith ╔═╗ αß"));
   // cairo makes a subset for the characters of WinAnsi and one for the others.
   const std::regex line("\n(\\S+) +[A-Za-z ]+? +(\\S+) +(yes|no) (yes|no) (yes|no) +[0-9]+ +0");
   int fonts_seen = 0;
@@ -140,7 +212,7 @@ TEST_F(PdfTest, CharactersSitOnTheExactGrid) {
 }
 
 TEST_F(PdfTest, TheSameJobMakesTheSameBytes) {
-  const std::string job = "Smith, John\r\n\xc9\xcd\xbb\f\x1b(s16.66HAdams\r\n";
+  const std::string job = "Smith, John\r\n╔═╗\f\x1b(s16.66HAdams\r\n";
   const std::string first = render(job);
   EXPECT_EQ(render(job), first);
   EXPECT_NE(render(job, kSmall, {}, kCreated + 1), first);
@@ -246,8 +318,8 @@ class NudgeTest : public PdfTest {
 };
 
 // Full blocks at column 20 of line 6 and column 29 of line 8, on a 4 by 2 inch page.
-const std::string kBlocks = "\r\n\r\n\r\n\r\n\r\n\r\n" + std::string(20, ' ') + "\xdb\r\n\r\n" +
-                            std::string(29, ' ') + "\xdb";
+const std::string kBlocks = "\r\n\r\n\r\n\r\n\r\n\r\n" + std::string(20, ' ') + "█\r\n\r\n" +
+                            std::string(29, ' ') + "█";
 const Stock kCard{4 * kInch, 2 * kInch, 0, 0, 0};
 
 TEST_F(NudgeTest, AnOffsetMovesTheInkByItsMillimetres) {

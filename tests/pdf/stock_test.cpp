@@ -92,7 +92,7 @@ TEST(Stocks, ContinuousLabelsPrintOneRowAPageTheSizeOfTheRow) {
     // Five lines of a sixth of an inch, centred on the 1-inch page.
     EXPECT_EQ(pages[2].glyphs.front().y, kLine / 2);
     EXPECT_EQ(pages[2].glyphs.back().y + kLine, kInch - kLine / 2);
-    EXPECT_EQ(pages[2].glyphs.front().byte, 'Z');
+    EXPECT_EQ(pages[2].glyphs.front().c, U'Z');
   }
 }
 
@@ -117,7 +117,7 @@ TEST(Stocks, LaserLabelSheetsHoldTenRowsOnLetterAndOnA4) {
     EXPECT_EQ(pages[0].glyphs.size(), 50u) << paper;  // rows A to J, five lines each
     // The next sheet starts its first row where the first sheet did: the line after the
     // row's leading line feed, half an inch and a line from the top.
-    EXPECT_EQ(pages[1].glyphs.front().byte, 'K');
+    EXPECT_EQ(pages[1].glyphs.front().c, U'K');
     EXPECT_EQ(pages[1].glyphs.front().y, kInch / 2 + kLine) << paper;
     EXPECT_EQ(pages[1].glyphs.front().y, pages[0].glyphs.front().y);
   }
