@@ -100,7 +100,7 @@ TEST(Export, WritesTheSelectedNamesInNameOrder) {
   EXPECT_EQ(bytes_of(r.dir.path() / "EXPORT.FIL"),
             R"("","Cy","beta")" + empties(10) + R"(,"F","")" "\r\n" +
                 R"("","Al","Zeta")" + empties(10) + R"(,"AF","")" "\r\n");
-  EXPECT_FALSE(r.files->cats.is_open());  // closed for the run; it opens again when needed
+  EXPECT_FALSE(r.files->cats->is_open());  // closed for the run; it opens again when needed
 }
 
 TEST(Export, NoSelectedNamesGiveAnEmptyFileThatReplacesTheOldOne) {
@@ -158,8 +158,8 @@ TEST(Export, ImportingTheExportRecreatesEveryField) {
   IMPORT(*to.s);
   EXPECT_EQ(clip(to.s->MEM_STATUS), "Import completed");
   std::vector<NameRec> back;
-  to.files->names.set_order(Order::Name);
-  for (NameRec n; to.files->names.next(n);) back.push_back(n);
+  to.files->names->set_order(Order::Name);
+  for (NameRec n; to.files->names->next(n);) back.push_back(n);
 
   const int32_t today = day_number(2026, 12, 13);
   std::vector<NameRec> want = {names[2], full_name(), quoted};  // name order

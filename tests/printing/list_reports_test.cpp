@@ -92,7 +92,7 @@ std::unique_ptr<Rig> rig(const std::vector<NameRec>& names, char category = ' ')
   r->add_category('A', "Friends");
   r->add_category('B', "Business");
   r->add_category('Q', "Quiet ones");
-  NamesStore::Batch batch(r->files->names);
+  NamesStore::Batch batch(*r->files->names);
   for (const NameRec& n : names) r->add_name(n);
   EXPECT_TRUE(batch.commit());
   return r;

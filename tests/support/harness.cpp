@@ -116,14 +116,14 @@ std::string Rig::dump() const {
 }
 
 void Rig::add_name(const NameRec& n) {
-  if (!files->names.add(n)) throw std::runtime_error(files->names.error());
+  if (!files->names->add(n)) throw std::runtime_error(files->names->error());
 }
 
 void Rig::add_category(char code, const std::string& desc) {
   CatRec c{std::string(1, code), pad(desc, 30)};
   s->CATTBL.push_back(c);
   sort_cattbl(s->CATTBL);
-  if (!files->cats.rewrite(s->CATTBL)) throw std::runtime_error(files->cats.error());
+  if (!files->cats->rewrite(s->CATTBL)) throw std::runtime_error(files->cats->error());
 }
 
 std::string read_file(const fs::path& p) {

@@ -14,6 +14,8 @@
 #include "platform/help.h"
 #include "platform/keyboard.h"
 #include "store/data_files.h"
+#include "store/sqlite_cats_store.h"
+#include "store/sqlite_names_store.h"
 #include "platform/print_device.h"
 #include "platform/screen.h"
 #include "platform/serial_linux.h"
