@@ -82,10 +82,15 @@ TEST(ExportLine, FieldByField) {
   for (const Case& c : cases) EXPECT_EQ(export_line(c.name), c.line) << c.what;
 }
 
-TEST(Export, WritesTheSelectedNamesInNameOrder) {
+// The same bytes on either engine.
+class ExportOn : public ::testing::TestWithParam<test::Engine> {};
+INSTANTIATE_TEST_SUITE_P(Engines, ExportOn, ::testing::Values(test::Engine::Sqlite, test::Engine::Postgres),
+                         test::engine_name);
+
+TEST_P(ExportOn, WritesTheSelectedNamesInNameOrder) {
   SetupRec set = default_setup();
   set.SET_CAT = "F";
-  Rig r(set);
+  Rig r(set, GetParam());
   NameRec af = test::name("Zeta", "Al");
   af.NAM_CATS = pad("AF", 8);
   NameRec a = test::name("Alpha", "Bo");

@@ -101,8 +101,10 @@ void make_data_files(const fs::path& dir, const SetupRec& set) {
   if (!SetupFile::create(dir / "SETUP.DAT", set, err)) throw std::runtime_error(err);
 }
 
-Rig::Rig(const SetupRec& set) {
-  make_data_files(dir.path(), set);
+Rig::Rig(const SetupRec& set, Engine engine) {
+  std::string err;
+  make_stores(engine, dir.path(), database);
+  if (!SetupFile::create(dir.path() / "SETUP.DAT", set, err)) throw std::runtime_error(err);
   files = std::make_unique<DataFiles>();
   if (auto failure = open_data(*files, dir.path())) throw std::runtime_error(*failure);
   help.add("MENU", "The main menu.");
