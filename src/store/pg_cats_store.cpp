@@ -10,7 +10,7 @@ namespace q {
 struct PgCatsStore::Impl : pg::Link {
   // Every record in stored order; false with `error`, `out` untouched, on failure.
   bool read_all(std::vector<CatRec>& out) {
-    pg::Result r = run("cats", "SELECT cat_code, cat_desc FROM quillory_cats ORDER BY id", {});
+    pg::Result r = read("cats", "SELECT cat_code, cat_desc FROM quillory_cats ORDER BY id", {});
     if (!r) return false;
     std::vector<CatRec> got(size_t(PQntuples(r.get())));
     for (int i = 0; i < PQntuples(r.get()); ++i) {

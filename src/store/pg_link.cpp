@@ -166,6 +166,13 @@ Result Link::run(const char* name, const std::string& sql, const Params& p) {
   return nullptr;
 }
 
+Result Link::read(const char* name, const std::string& sql, const Params& p) {
+  const bool idle = PQtransactionStatus(conn_.get()) == PQTRANS_IDLE;
+  Result r = run(name, sql, p);
+  if (r || !idle || !lost() || !connect_now()) return r;
+  return run(name, sql, p);
+}
+
 bool Link::exec(const char* sql) {
   Result r(PQexec(conn_.get(), sql));
   return PQresultStatus(r.get()) == PGRES_COMMAND_OK || fail(r.get());

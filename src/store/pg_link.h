@@ -78,6 +78,9 @@ class Link {
   // Runs a prepared statement (prepared under `name` the first time on this connection) with
   // binary results; null with `error` on failure.
   Result run(const char* name, const std::string& sql, const Params& p);
+  // The same for a statement that only reads: outside a transaction, a connection found lost
+  // is made again and the read asked once more, so a server restarted meanwhile goes unnoticed.
+  Result read(const char* name, const std::string& sql, const Params& p);
   // Runs SQL without parameters or results; false with `error`.
   bool exec(const char* sql);
   // Sets `error` from the connection's last failure (or `r`'s) and returns false.

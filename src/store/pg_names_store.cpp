@@ -149,7 +149,7 @@ struct PgNamesStore::Impl : pg::Link {
                              (from_edge ? 'e' : 'k') + (full ? 'r' : 'i') + (in_category ? 'c' : 'a');
     pg::Params p;
     p.bytes(key).int8(id).bytes(std::string_view(&cat, 1)).int8(limit);
-    return run(name.c_str(), step_sql(order, fwd, from_edge, full, in_category), p);
+    return read(name.c_str(), step_sql(order, fwd, from_edge, full, in_category), p);
   }
 
   // One step from the boundary forwards or backwards. On a record: fills out_id/out_key (and
@@ -297,7 +297,7 @@ struct PgNamesStore::Impl : pg::Link {
     if (std::string_view(PQcmdTuples(written_row.get())) != "0") return Saved::Done;
     pg::Params p;
     p.int8(rid);
-    pg::Result there = run("exists", "SELECT 1 FROM quillory_names WHERE id = $1", p);
+    pg::Result there = read("exists", "SELECT 1 FROM quillory_names WHERE id = $1", p);
     if (!there) return Saved::Failed;
     return PQntuples(there.get()) ? Saved::Changed : Saved::Deleted;
   }
@@ -330,7 +330,7 @@ struct PgNamesStore::Impl : pg::Link {
   bool select(int64_t rid, NameRec& r, std::string& k) {
     pg::Params p;
     p.int8(rid);
-    pg::Result res = run("select",
+    pg::Result res = read("select",
                          "SELECT id, " + name_columns() + ", name_key, zip_key FROM quillory_names WHERE id = $1", p);
     if (!res) return false;
     if (PQntuples(res.get()) == 0) {
@@ -579,7 +579,7 @@ bool PgNamesStore::not_same(std::vector<std::pair<int64_t, int64_t>>& pairs) {
   d.error.clear();
   pairs.clear();
   if (!d.ready()) return false;
-  pg::Result r = d.run("not_same", "SELECT a, b FROM quillory_not_same ORDER BY a, b", {});
+  pg::Result r = d.read("not_same", "SELECT a, b FROM quillory_not_same ORDER BY a, b", {});
   if (!r) return false;
   for (int i = 0; i < PQntuples(r.get()); ++i)
     pairs.emplace_back(pg::int8_at(r.get(), i, 0), pg::int8_at(r.get(), i, 1));
@@ -589,7 +589,7 @@ bool PgNamesStore::not_same(std::vector<std::pair<int64_t, int64_t>>& pairs) {
 int64_t PgNamesStore::count() const {
   Impl& d = *d_;
   if (!d.ready()) return 0;
-  pg::Result r = d.run("count", "SELECT n FROM quillory_count", {});
+  pg::Result r = d.read("count", "SELECT n FROM quillory_count", {});
   return r && PQntuples(r.get()) == 1 ? pg::int8_at(r.get(), 0, 0) : 0;
 }
 
@@ -600,7 +600,7 @@ bool PgNamesStore::holds(const NameRec& buf, int64_t below) {
   stored_key(buf, Order::Name, d.key_buf[0]);
   pg::Params p;
   p.bytes(d.key_buf[0]).int8(below);
-  pg::Result r = d.run("holds", "SELECT " + name_columns() + " FROM quillory_names WHERE name_key = $1 AND id < $2", p);
+  pg::Result r = d.read("holds", "SELECT " + name_columns() + " FROM quillory_names WHERE name_key = $1 AND id < $2", p);
   if (!r) return false;
   for (int i = 0; i < PQntuples(r.get()); ++i) {
     read_fields(r.get(), i, 0, d.now);

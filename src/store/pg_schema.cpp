@@ -96,14 +96,15 @@ std::string taken_name(PGconn* c, std::string& error) {
   return PQgetisnull(r.get(), 0, 0) ? "" : PQgetvalue(r.get(), 0, 0);
 }
 
+constexpr const char* kNoSchema = "the database holds no QUILLORY names - run quillory-init --db to make them";
+
 }  // namespace
 
 std::string check_schema(PGconn* c) {
   Result r(PQexec(c, "SELECT version FROM quillory_schema"));
   if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
     const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-    if (state && std::string(state) == "42P01")
-      return "the database holds no QUILLORY names - run quillory-init --db to make them";
+    if (state && std::string(state) == "42P01") return kNoSchema;
     return result_error(c, r.get());
   }
   if (PQntuples(r.get()) != 1 || std::string(PQgetvalue(r.get(), 0, 0)) != std::to_string(kSchemaVersion))
@@ -128,11 +129,12 @@ Schema make_or_join(PGconn* c, std::string& error) {
   if (!error.empty()) return fail(error);
   if (!taken.empty()) {
     // Ours when the version row says so; anything else of those names is not.
-    if (check_schema(c).empty()) {
+    const std::string why = check_schema(c);
+    if (why.empty()) {
       Result end(PQexec(c, "COMMIT"));
       return Schema::Joined;
     }
-    return fail("the database already holds a table " + taken + " that is not QUILLORY's");
+    return fail(why == kNoSchema ? "the database already holds a table " + taken + " that is not QUILLORY's" : why);
   }
   Result made(PQexec(c, (tables_sql() + kTriggersSql).c_str()));
   if (!ok(made)) return fail(result_error(c, made.get()));
