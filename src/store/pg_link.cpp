@@ -104,6 +104,7 @@ bool Link::open(const std::string& url, const std::string& read_only) {
   close();
   url_ = url;
   read_only_ = read_only;
+  reached_ = false;
   return ready();
 }
 
@@ -116,7 +117,12 @@ bool Link::connect_now() {
   close();
   error.clear();
   conn_ = connect(url_, error);
-  if (!conn_) return false;
+  if (!conn_) {
+    // In a session the details would not fit the line that tells it.
+    if (reached_) error = "cannot reach the database server";
+    return false;
+  }
+  reached_ = true;
   error = check_schema(conn_.get());
   if (error.empty()) set_lock_timeout(lock_ms_);
   if (error.empty() && connected()) return true;

@@ -102,6 +102,7 @@ class Link {
   Conn conn_;
   std::set<std::string> prepared_;
   int lock_ms_ = 5000;
+  bool reached_ = false;  // connected since open(): a failure later is told in short
 };
 
 }  // namespace q::pg

@@ -99,6 +99,23 @@ std::string step_sql(Order o, bool fwd, bool from_edge, bool full, bool in_categ
   return sql + " ORDER BY " + k + dir + ", " + i + dir + " LIMIT $4";
 }
 
+// An import's names go to the server by COPY, this many at a time, their numbers taken from
+// the sequence in blocks of as many.
+constexpr int kCopyRows = 1024;
+
+std::string copy_sql() {
+  return "COPY quillory_names(id, " + name_columns() + ", name_key, zip_key) FROM STDIN (FORMAT binary)";
+}
+
+// COPY's binary format: a field is its length, then its bytes (numbers in network order).
+void put_int(std::string& out, uint64_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out += char((v >> (8 * i)) & 0xff);
+}
+void put_field(std::string& out, std::string_view bytes) {
+  put_int(out, bytes.size(), 4);
+  out += bytes;
+}
+
 // Reading forwards in a read run fetches this many records at first, doubling up to the most.
 constexpr int64_t kFirstFetch = 16;
 constexpr int64_t kMostFetch = 1024;
@@ -127,6 +144,13 @@ struct PgNamesStore::Impl : pg::Link {
   std::string got_key, key_buf[2];  // kept, so that a step or a write allocates little
   NameRec now;
 
+  // A batch's names not yet sent, as COPY's binary rows, the lowest of their numbers, and
+  // the numbers taken ahead from the sequence.
+  std::string copy_rows;
+  int copy_count = 0;
+  int64_t copy_lowest = 0;
+  std::vector<int64_t> free_ids;
+
   void written(int64_t rid) const {
     if (observer) observer(rid);
   }
@@ -142,8 +166,63 @@ struct PgNamesStore::Impl : pg::Link {
 
   void forget_ahead() { ahead.reset(); }
 
+  // Sends the batch's names not yet sent; anything but an add, and the commit, needs them
+  // there first. False with `error` (and the batch broken) when the server refused them.
+  bool settle() {
+    if (copy_count == 0) return true;
+    std::string data("PGCOPY\n\xff\r\n\0", 11);
+    put_int(data, 0, 8);  // flags and header extension
+    data += copy_rows;
+    put_int(data, 0xffff, 2);
+    copy_rows.clear();
+    copy_count = 0;
+    pg::Result start(PQexec(conn(), copy_sql().c_str()));
+    bool ok = PQresultStatus(start.get()) == PGRES_COPY_IN || fail(start.get());
+    if (ok) {
+      const bool sent = PQputCopyData(conn(), data.data(), int(data.size())) == 1;
+      PQputCopyEnd(conn(), sent ? nullptr : "not sent");
+      pg::Result end(PQgetResult(conn()));
+      ok = PQresultStatus(end.get()) == PGRES_COMMAND_OK || fail(end.get());
+      while (pg::Result more{PQgetResult(conn())}) {}
+    }
+    if (!ok) broken = true;
+    return ok;
+  }
+
+  // A batch's add: the record's number taken ahead, the row kept to be sent with others.
+  bool buffer_row(const NameRec& r, int64_t& rid) {
+    if (free_ids.empty()) {
+      if (!settle()) return false;
+      pg::Params p;
+      p.int8(kCopyRows);
+      pg::Result ids = run("ids", "SELECT nextval('quillory_names_id_seq') FROM generate_series(1, $1)", p);
+      if (!ids) return false;
+      for (int i = PQntuples(ids.get()); i-- > 0;) free_ids.push_back(pg::int8_at(ids.get(), i, 0));
+    }
+    rid = free_ids.back();
+    free_ids.pop_back();
+    if (copy_count++ == 0) copy_lowest = rid;
+    put_int(copy_rows, kFields + 3, 2);
+    put_int(copy_rows, 8, 4);
+    put_int(copy_rows, uint64_t(rid), 8);
+    for (const NameField& f : kNameFields) {
+      if (f.text) {
+        put_field(copy_rows, stored_text(r.*f.text, f));
+      } else {
+        put_int(copy_rows, 4, 4);
+        put_int(copy_rows, uint32_t(r.*f.date), 4);
+      }
+    }
+    stored_key(r, Order::Name, key_buf[0]);
+    stored_key(r, Order::Zip, key_buf[1]);
+    put_field(copy_rows, key_buf[0]);
+    put_field(copy_rows, key_buf[1]);
+    return copy_count < kCopyRows || settle();
+  }
+
   // One step's query; null at failure (`error` set).
   pg::Result query_step(bool fwd, bool from_edge, bool full, int64_t limit) {
+    if (!settle()) return nullptr;
     const bool in_category = cat != ' ';
     const std::string name = std::string("step") + char('0' + int(order)) + (fwd ? 'f' : 'b') +
                              (from_edge ? 'e' : 'k') + (full ? 'r' : 'i') + (in_category ? 'c' : 'a');
@@ -277,6 +356,7 @@ struct PgNamesStore::Impl : pg::Link {
   }
 
   bool update_row(int64_t rid, const NameRec& r) {
+    if (!settle()) return false;
     pg::Params p;
     bind_record(p, r);
     p.int8(rid);
@@ -284,6 +364,7 @@ struct PgNamesStore::Impl : pg::Link {
   }
 
   bool delete_row(int64_t rid) {
+    if (!settle()) return false;
     pg::Params p;
     p.int8(rid);
     return one_row(run("delete", delete_sql(false), p));
@@ -305,6 +386,7 @@ struct PgNamesStore::Impl : pg::Link {
   Saved update_if(int64_t rid, const NameRec& r, const NameRec& seen) {
     Saved saved = Saved::Failed;
     write_now([&] {
+      if (!settle()) return false;
       pg::Params p;
       bind_record(p, r);
       p.int8(rid);
@@ -318,6 +400,7 @@ struct PgNamesStore::Impl : pg::Link {
   Saved delete_if(int64_t rid, const NameRec& seen) {
     Saved saved = Saved::Failed;
     write_now([&] {
+      if (!settle()) return false;
       pg::Params p;
       p.int8(rid);
       bind_fields(p, seen);
@@ -328,6 +411,7 @@ struct PgNamesStore::Impl : pg::Link {
   }
 
   bool select(int64_t rid, NameRec& r, std::string& k) {
+    if (!settle()) return false;
     pg::Params p;
     p.int8(rid);
     pg::Result res = read("select",
@@ -379,7 +463,7 @@ struct PgNamesStore::Impl : pg::Link {
     if (broken || lost()) {
       if (error.empty()) error = lost() ? "lost the connection to the database server" : "import stopped by an earlier error";
     } else {
-      ok = exec("COMMIT");
+      ok = settle() && exec("COMMIT");
     }
     end_batch();
     return ok;
@@ -388,6 +472,9 @@ struct PgNamesStore::Impl : pg::Link {
   void end_batch() {
     if (txn != Txn::Batch) return;
     txn = Txn::None;
+    copy_rows.clear();
+    copy_count = 0;
+    free_ids.clear();  // numbers taken ahead keep their order only within the batch
     if (is_open() && !lost() && PQtransactionStatus(conn()) != PQTRANS_IDLE) {
       const std::string why = error;
       exec("ROLLBACK");
@@ -495,7 +582,8 @@ bool PgNamesStore::add(const NameRec& buf) {
   Impl& d = *d_;
   d.error.clear();
   int64_t rid = 0;
-  if (!d.write_now([&] { return d.insert_row(buf, rid); })) return false;
+  const bool batch = d.txn == Impl::Txn::Batch;
+  if (!d.write_now([&] { return batch ? d.buffer_row(buf, rid) : d.insert_row(buf, rid); })) return false;
   stored_key(buf, d.order, d.got_key);
   d.stand(rid, d.got_key);
   d.written(rid);
@@ -568,6 +656,7 @@ bool PgNamesStore::mark_not_same(int64_t a, int64_t b) {
   Impl& d = *d_;
   d.error.clear();
   return d.write_now([&] {
+    if (!d.settle()) return false;
     pg::Params p;
     p.int8(std::min(a, b)).int8(std::max(a, b));
     return bool(d.run("not_same_add", "INSERT INTO quillory_not_same(a, b) VALUES($1, $2) ON CONFLICT DO NOTHING", p));
@@ -578,7 +667,7 @@ bool PgNamesStore::not_same(std::vector<std::pair<int64_t, int64_t>>& pairs) {
   Impl& d = *d_;
   d.error.clear();
   pairs.clear();
-  if (!d.ready()) return false;
+  if (!d.ready() || !d.settle()) return false;
   pg::Result r = d.read("not_same", "SELECT a, b FROM quillory_not_same ORDER BY a, b", {});
   if (!r) return false;
   for (int i = 0; i < PQntuples(r.get()); ++i)
@@ -588,7 +677,7 @@ bool PgNamesStore::not_same(std::vector<std::pair<int64_t, int64_t>>& pairs) {
 
 int64_t PgNamesStore::count() const {
   Impl& d = *d_;
-  if (!d.ready()) return 0;
+  if (!d.ready() || !d.settle()) return 0;
   pg::Result r = d.read("count", "SELECT n FROM quillory_count", {});
   return r && PQntuples(r.get()) == 1 ? pg::int8_at(r.get(), 0, 0) : 0;
 }
@@ -596,7 +685,8 @@ int64_t PgNamesStore::count() const {
 bool PgNamesStore::holds(const NameRec& buf, int64_t below) {
   Impl& d = *d_;
   d.error.clear();
-  if (!d.ready()) return false;
+  // The batch's names not yet sent all have numbers above `below`, unless it is above them.
+  if (!d.ready() || (d.copy_count > 0 && d.copy_lowest < below && !d.settle())) return false;
   stored_key(buf, Order::Name, d.key_buf[0]);
   pg::Params p;
   p.bytes(d.key_buf[0]).int8(below);

@@ -154,8 +154,13 @@ std::string import(Rig& r, const std::string& bytes) {
 }
 
 
-TEST(Import, FillsEveryFieldCutToItsWidth) {
-  Rig r;
+// The same names on file on either engine.
+class ImportOn : public ::testing::TestWithParam<test::Engine> {};
+INSTANTIATE_TEST_SUITE_P(Engines, ImportOn, ::testing::Values(test::Engine::Sqlite, test::Engine::Postgres),
+                         test::engine_name);
+
+TEST_P(ImportOn, FillsEveryFieldCutToItsWidth) {
+  Rig r(GetParam());
   const std::string line =
       R"("Dr.","Johnathan Christopher Q","Smith","1 Elm","Apt 2","Box 3","Springfield","IL",)"
       R"("62701","555-1234","555-9876","12","Dear John","ab c","Likes ""tea"")" "\r\n";
@@ -240,8 +245,8 @@ TEST(Import, SkippedLinesAreCountedPerImport) {
 
 // A name identical to one on file (the date of its last update aside) is not added again;
 // one repeated within the file is, as are names that differ in any field.
-TEST(Import, ANameAlreadyOnFileIsSkippedAndCounted) {
-  Rig r;
+TEST_P(ImportOn, ANameAlreadyOnFileIsSkippedAndCounted) {
+  Rig r(GetParam());
   EXPECT_EQ(import(r, ",,One\r\nMr.,John,Smith,1 Elm\r\n"), "Import completed");
   EXPECT_EQ(import(r, "Mr.,John,Smith,1 Elm\r\n,,One\r\n,,Two\r\n,,Two\r\nMr.,John,Smith,2 Elm\r\n"),
             "Import completed, 2 on file");

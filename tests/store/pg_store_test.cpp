@@ -132,10 +132,14 @@ TEST(PostgresLink, ALostConnectionIsSaidAndTheNextActionConnectsAgain) {
   EXPECT_TRUE(other->changed_elsewhere());
 
   {
+    // More names than go to the server at once: some are there, in the batch's transaction,
+    // when the connection goes.
     NamesStore::Batch batch(*s);
-    ASSERT_TRUE(s->add(test::name("CARTER"))) << s->error();
+    for (int i = 0; i < 1500; ++i) ASSERT_TRUE(s->add(test::name("CARTER"))) << s->error();
     cut_connections(room.database());
-    EXPECT_FALSE(s->add(test::name("DAVIS")));
+    EXPECT_TRUE(s->add(test::name("DAVIS"))) << "kept, to go with the others";
+    EXPECT_EQ(s->count(), 0);
+    EXPECT_EQ(s->error(), "lost the connection to the database server");
     EXPECT_FALSE(s->add(test::name("EVANS")));
     EXPECT_EQ(s->error(), "import stopped by an earlier error");
     EXPECT_FALSE(batch.commit());
