@@ -42,40 +42,53 @@ std::string tables_sql() {
 }
 
 // The membership rows, the count and the pairs follow every add, change and delete, by
-// whatever program makes it; every statement that writes names tells the other programs.
+// whatever program makes it, once per statement (an import's COPY of many names is one);
+// every statement that wrote names tells the other programs.
 constexpr const char* kTriggersSql = R"SQL(
-CREATE FUNCTION quillory_names_row() RETURNS trigger LANGUAGE plpgsql AS $$
+CREATE FUNCTION quillory_names_added() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-  IF TG_OP = 'UPDATE' AND OLD.nam_cats = NEW.nam_cats AND OLD.name_key = NEW.name_key
-     AND OLD.zip_key = NEW.zip_key THEN
-    RETURN NULL;
-  END IF;
-  IF TG_OP <> 'INSERT' THEN
-    DELETE FROM quillory_members WHERE id = OLD.id;
-  END IF;
-  IF TG_OP <> 'DELETE' THEN
-    INSERT INTO quillory_members(code, id, name_key, zip_key)
-      SELECT DISTINCT substring(NEW.nam_cats FROM i FOR 1), NEW.id, NEW.name_key, NEW.zip_key
-      FROM generate_series(1, length(NEW.nam_cats)) AS i
-      WHERE substring(NEW.nam_cats FROM i FOR 1) <> '\x20'::bytea;
-  END IF;
-  IF TG_OP = 'INSERT' THEN
-    UPDATE quillory_count SET n = n + 1;
-  ELSIF TG_OP = 'DELETE' THEN
-    UPDATE quillory_count SET n = n - 1;
-    DELETE FROM quillory_not_same WHERE a = OLD.id OR b = OLD.id;
+  INSERT INTO quillory_members(code, id, name_key, zip_key)
+    SELECT DISTINCT substring(a.nam_cats FROM i FOR 1), a.id, a.name_key, a.zip_key
+    FROM added a, generate_series(1, length(a.nam_cats)) AS i
+    WHERE substring(a.nam_cats FROM i FOR 1) <> '\x20'::bytea;
+  UPDATE quillory_count SET n = n + (SELECT count(*) FROM added);
+  IF EXISTS (SELECT FROM added) THEN
+    PERFORM pg_notify('quillory_names', '');
   END IF;
   RETURN NULL;
 END $$;
-CREATE TRIGGER quillory_names_row AFTER INSERT OR UPDATE OR DELETE ON quillory_names
-  FOR EACH ROW EXECUTE FUNCTION quillory_names_row();
-CREATE FUNCTION quillory_names_told() RETURNS trigger LANGUAGE plpgsql AS $$
+CREATE TRIGGER quillory_names_added AFTER INSERT ON quillory_names
+  REFERENCING NEW TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION quillory_names_added();
+CREATE FUNCTION quillory_names_changed() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
-  PERFORM pg_notify('quillory_names', '');
+  DELETE FROM quillory_members m USING before b, after a
+    WHERE m.id = b.id AND a.id = b.id
+      AND (a.nam_cats <> b.nam_cats OR a.name_key <> b.name_key OR a.zip_key <> b.zip_key);
+  INSERT INTO quillory_members(code, id, name_key, zip_key)
+    SELECT DISTINCT substring(a.nam_cats FROM i FOR 1), a.id, a.name_key, a.zip_key
+    FROM after a JOIN before b ON b.id = a.id, generate_series(1, length(a.nam_cats)) AS i
+    WHERE (a.nam_cats <> b.nam_cats OR a.name_key <> b.name_key OR a.zip_key <> b.zip_key)
+      AND substring(a.nam_cats FROM i FOR 1) <> '\x20'::bytea;
+  IF EXISTS (SELECT FROM after) THEN
+    PERFORM pg_notify('quillory_names', '');
+  END IF;
   RETURN NULL;
 END $$;
-CREATE TRIGGER quillory_names_told AFTER INSERT OR UPDATE OR DELETE ON quillory_names
-  FOR EACH STATEMENT EXECUTE FUNCTION quillory_names_told();
+CREATE TRIGGER quillory_names_changed AFTER UPDATE ON quillory_names
+  REFERENCING OLD TABLE AS before NEW TABLE AS after FOR EACH STATEMENT
+  EXECUTE FUNCTION quillory_names_changed();
+CREATE FUNCTION quillory_names_deleted() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  DELETE FROM quillory_members m USING gone g WHERE m.id = g.id;
+  DELETE FROM quillory_not_same p USING gone g WHERE p.a = g.id OR p.b = g.id;
+  UPDATE quillory_count SET n = n - (SELECT count(*) FROM gone);
+  IF EXISTS (SELECT FROM gone) THEN
+    PERFORM pg_notify('quillory_names', '');
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER quillory_names_deleted AFTER DELETE ON quillory_names
+  REFERENCING OLD TABLE AS gone FOR EACH STATEMENT EXECUTE FUNCTION quillory_names_deleted();
 )SQL";
 
 bool ok(const Result& r) {
