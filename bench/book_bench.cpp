@@ -69,11 +69,11 @@ BENCHMARK(BM_BookWholeRun)->Arg(10000)->Arg(1000000)->Iterations(1)
 void BM_ReadAllNamesInNameOrder(benchmark::State& st) {
   Run run(st.range(0), "NUL");
   for (auto _ : st) {
-    run.files.names.set_order(q::Order::Name);
-    run.files.names.top();
+    run.files.names->set_order(q::Order::Name);
+    run.files.names->top();
     q::NameRec r;
     int64_t n = 0;
-    while (run.files.names.next(r)) ++n;
+    while (run.files.names->next(r)) ++n;
     benchmark::DoNotOptimize(n);
   }
 }

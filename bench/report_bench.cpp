@@ -40,11 +40,11 @@ struct Run : q::bench::BenchSession {
 void BM_PhonesReport_ReadNamesAlone(benchmark::State& st) {
   Run run;
   for (auto _ : st) {
-    run.files.names.set_order(q::Order::Name);
-    run.files.names.top();
+    run.files.names->set_order(q::Order::Name);
+    run.files.names->top();
     q::NameRec r;
     int64_t n = 0;
-    while (run.files.names.next(r)) ++n;
+    while (run.files.names->next(r)) ++n;
     benchmark::DoNotOptimize(n);
     if (n != kNames) st.SkipWithError("the store did not hold the expected names");
   }

@@ -4,6 +4,7 @@ set -euo pipefail
 needed=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev libgtest-dev
         libbenchmark-dev clang libclang-rt-14-dev sqlite3
         libcairo2-dev fonts-dejavu-core fonts-noto-cjk poppler-utils libicu-dev
+        libpq-dev postgresql
         man-db dpkg-dev libxml2-dev glabels-data)
 missing=()
 for p in "${needed[@]}"; do

@@ -1,8 +1,10 @@
-// quillory-init [--shared] [DIR]: makes empty NAMES.DAT, CATS.DAT and SETUP.DAT in DIR
-// (default: the current directory), creating DIR when missing. Refuses, touching nothing,
+// quillory-init [--shared] [--db URL] [DIR]: makes empty NAMES.DAT, CATS.DAT and SETUP.DAT in
+// DIR (default: the current directory), creating DIR when missing. Refuses, touching nothing,
 // when any of the three already exists. Files get the user's umask, but are never writable
 // by everyone. --shared makes DIR setgid and group-writable, and the files group-writable,
-// for the people of DIR's group.
+// for the people of DIR's group. --db keeps the names and categories in a PostgreSQL
+// database instead: DIR gets SETUP.DAT and DATABASE.DAT naming the database, whose tables are
+// made, or joined when it holds them already.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,6 +16,9 @@
 #include "data/records.h"
 #include "store/store.h"
 #include "platform/posix.h"
+#include "store/database_file.h"
+#include "store/pg_link.h"
+#include "store/pg_schema.h"
 #include "store/setup_file.h"
 #include "store/sqlite_names_store.h"
 #include "store/sqlite_cats_store.h"
@@ -21,28 +26,79 @@
 
 namespace fs = std::filesystem;
 
-int main(int argc, char** argv) {
-  const bool shared = argc > 1 && std::string(argv[1]) == "--shared";
-  if (shared) {
-    --argc;
-    ++argv;
+namespace {
+
+struct Args {
+  bool shared = false;
+  std::string db;  // the database URL, when --db
+  std::string dir = ".";
+  std::string problem;  // why the arguments are wrong
+};
+
+Args parse(int argc, char** argv) {
+  Args a;
+  int dirs = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--shared") {
+      a.shared = true;
+    } else if (arg == "--db" || arg.starts_with("--db=")) {
+      if (arg == "--db" && i + 1 == argc) {
+        a.problem = "--db needs a database URL";
+        return a;
+      }
+      a.db = arg == "--db" ? argv[++i] : arg.substr(5);
+      if (a.db.empty()) a.problem = "--db needs a database URL";
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      a.problem = "unknown option " + arg;
+    } else if (dirs++ == 0) {
+      a.dir = arg;
+    } else {
+      a.problem = "takes one directory";
+    }
+    if (!a.problem.empty()) return a;
   }
+  return a;
+}
+
+// Makes the names and categories in the database, or joins those it holds; false after
+// saying why in one line.
+bool make_database(const std::string& url) {
+  std::string err = q::database_url_problem(url);
+  q::pg::Conn c;
+  if (err.empty()) c = q::pg::connect(url, err);
+  const q::pg::Schema made = c ? q::pg::make_or_join(c.get(), err) : q::pg::Schema::Failed;
+  if (made == q::pg::Schema::Failed) {
+    std::fprintf(stderr, "quillory-init: %s\n", err.c_str());
+    return false;
+  }
+  std::printf(made == q::pg::Schema::Made ? "Made the names and categories in the database\n"
+                                          : "Joined the names and categories already in the database\n");
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   const std::string first = argc > 1 ? argv[1] : "";
-  if (argc == 2 && !shared && (first == "-h" || first == "--help")) {
+  if (argc == 2 && (first == "-h" || first == "--help")) {
     std::fputs(kQuilloryInitUsage, stdout);
     return 0;
   }
-  if (argc == 2 && !shared && first == "--version") {
+  if (argc == 2 && first == "--version") {
     std::printf("quillory-init %s\n", QUILLORY_VERSION);
     return 0;
   }
-  if (argc > 2 || (first.size() > 1 && first[0] == '-')) {
-    std::fprintf(stderr, "quillory-init: %s\nTry 'quillory-init --help'.\n",
-                 argc > 2 ? "takes one directory" : ("unknown option " + first).c_str());
+  const Args args = parse(argc, argv);
+  if (!args.problem.empty()) {
+    std::fprintf(stderr, "quillory-init: %s\nTry 'quillory-init --help'.\n", args.problem.c_str());
     return 2;
   }
-  fs::path dir = argc == 2 ? fs::path(argv[1]) : fs::path(".");
-  const char* files[] = {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"};
+  const bool shared = args.shared;
+  const bool on_server = !args.db.empty();
+  fs::path dir = args.dir;
+  const std::vector<const char*> files = on_server ? std::vector<const char*>{"NAMES.DAT", "CATS.DAT", "SETUP.DAT", q::kDatabaseFileName}
+                                                   : std::vector<const char*>{"NAMES.DAT", "CATS.DAT", "SETUP.DAT"};
 
   struct stat st {};
   bool dir_exists = ::stat(dir.c_str(), &st) == 0;
@@ -69,7 +125,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quillory-init: nothing was changed\n");
       return 1;
     }
-  } else {
+  }
+  // The database first: an unreachable server or a bad URL leaves nothing made.
+  if (on_server && !make_database(args.db)) return 1;
+  if (!dir_exists) {
     std::error_code ec;
     fs::create_directories(dir, ec);  // mode 0777 & ~umask
     // The data directory is never writable by everyone, whatever the umask.
@@ -101,22 +160,32 @@ int main(int argc, char** argv) {
   };
   std::string err;
 
-  fs::path names = dir / "NAMES.DAT";
-  if (!q::SqliteNamesStore::create(names, err)) {
-    std::fprintf(stderr, "quillory-init: %s: %s\n", names.c_str(), err.c_str());
-    return 1;
-  }
-  made.push_back(names);
-  std::printf("Made %s (empty names file)\n", names.c_str());
+  if (on_server) {
+    const fs::path named = dir / q::kDatabaseFileName;
+    if (!q::write_database_url(dir, args.db, err)) {
+      std::fprintf(stderr, "quillory-init: %s: %s\n", named.c_str(), err.c_str());
+      return 1;
+    }
+    made.push_back(named);
+    std::printf("Made %s (names and categories in the database it names)\n", named.c_str());
+  } else {
+    fs::path names = dir / "NAMES.DAT";
+    if (!q::SqliteNamesStore::create(names, err)) {
+      std::fprintf(stderr, "quillory-init: %s: %s\n", names.c_str(), err.c_str());
+      return 1;
+    }
+    made.push_back(names);
+    std::printf("Made %s (empty names file)\n", names.c_str());
 
-  fs::path cats = dir / "CATS.DAT";
-  if (!q::SqliteCatsStore::create(cats, err)) {
-    std::fprintf(stderr, "quillory-init: %s: %s\n", cats.c_str(), err.c_str());
-    undo();
-    return 1;
+    fs::path cats = dir / "CATS.DAT";
+    if (!q::SqliteCatsStore::create(cats, err)) {
+      std::fprintf(stderr, "quillory-init: %s: %s\n", cats.c_str(), err.c_str());
+      undo();
+      return 1;
+    }
+    made.push_back(cats);
+    std::printf("Made %s (empty categories file)\n", cats.c_str());
   }
-  made.push_back(cats);
-  std::printf("Made %s (empty categories file)\n", cats.c_str());
 
   fs::path setup = dir / "SETUP.DAT";
   if (!q::SetupFile::create(setup, q::default_setup(), err)) {

@@ -7,7 +7,12 @@
 #include <cerrno>
 
 #include "data/cattbl.h"
+#include "store/database_file.h"
 #include "store/names_table.h"
+#include "store/pg_cats_store.h"
+#include "store/pg_names_store.h"
+#include "store/sqlite_cats_store.h"
+#include "store/sqlite_names_store.h"
 
 namespace q {
 
@@ -43,14 +48,33 @@ std::optional<std::string> open_data(DataFiles& d, const fs::path& dir) {
   const fs::file_status st = fs::status(dir, ec);
   if (!fs::exists(st)) return "QUILLORY: data directory " + dir.string() + " not found\n";
   if (!fs::is_directory(st)) return "QUILLORY: " + dir.string() + " is not a directory\n";
-  if (const std::string net = network_file_system(dir); !net.empty())
-    return "QUILLORY: data directory " + dir.string() + " is on a network file system (" + net +
-           "); it must be on a local disk\n";
+  std::string error;
+  const std::optional<std::string> url = read_database_url(dir, error);
+  if (!error.empty()) return "QUILLORY: " + dir.string() + ": " + error + "\n";
+  if (!url) {
+    if (const std::string net = network_file_system(dir); !net.empty())
+      return "QUILLORY: data directory " + dir.string() + " is on a network file system (" + net +
+             "); it must be on a local disk\n";
+  }
   share_new_files_with_group(dir);
   d.read_only = read_only_reason(dir);
-  if (!d.names.open(dir / "NAMES.DAT", d.read_only, d.upgrade_progress)) return refusal("NAMES", dir, d.names.error());
-  if (!d.cats.open(dir / "CATS.DAT", d.read_only)) return refusal("CATS", dir, d.cats.error());
-  if (!d.cats.load(d.cattbl)) return refusal("CATS", dir, d.cats.error());
+  if (url) {
+    auto names = std::make_unique<PgNamesStore>();
+    if (!names->open(*url, d.read_only)) return refusal("NAMES", dir, names->error());
+    auto cats = std::make_unique<PgCatsStore>();
+    if (!cats->open(*url, d.read_only)) return refusal("CATS", dir, cats->error());
+    d.names = std::move(names);
+    d.cats = std::move(cats);
+  } else {
+    auto names = std::make_unique<SqliteNamesStore>();
+    if (!names->open(dir / "NAMES.DAT", d.read_only, d.upgrade_progress))
+      return refusal("NAMES", dir, names->error());
+    auto cats = std::make_unique<SqliteCatsStore>();
+    if (!cats->open(dir / "CATS.DAT", d.read_only)) return refusal("CATS", dir, cats->error());
+    d.names = std::move(names);
+    d.cats = std::move(cats);
+  }
+  if (!d.cats->load(d.cattbl)) return refusal("CATS", dir, d.cats->error());
   sort_cattbl(d.cattbl);
   if (!d.setup.open(dir / "SETUP.DAT", d.read_only)) return refusal("SETUP", dir, d.setup.error());
   if (!d.setup.read(d.set)) return refusal("SETUP", dir, d.setup.error());
@@ -71,7 +95,7 @@ std::function<void(int percent)> upgrade_line(std::ostream& out) {
 }
 
 std::unique_ptr<Session> open_session(DataFiles& d, const Services& sv, const fs::path& data_dir) {
-  auto s = std::make_unique<Session>(sv.scr, sv.kbd, sv.clock, d.names, d.cats, d.setup, sv.help,
+  auto s = std::make_unique<Session>(sv.scr, sv.kbd, sv.clock, *d.names, *d.cats, d.setup, sv.help,
                                      sv.print, sv.serial, data_dir);
   s->CATTBL = d.cattbl;
   s->set = d.set;

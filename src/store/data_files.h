@@ -1,4 +1,5 @@
-// The data directory: its three data files opened together, with the category table and the
+// The data directory: its three data files opened together (or, when DATABASE.DAT names a
+// PostgreSQL database, that database's names and categories with SETUP.DAT), with the category table and the
 // setup record loaded, and the session that works on them. Any number of programs may have
 // one directory open at once.
 #pragma once
@@ -15,8 +16,6 @@
 #include "store/store.h"
 #include "platform/posix.h"
 #include "store/setup_file.h"
-#include "store/sqlite_names_store.h"
-#include "store/sqlite_cats_store.h"
 
 namespace q {
 
@@ -24,8 +23,9 @@ namespace q {
 constexpr std::array<const char*, 3> kDataFileNames = {"NAMES.DAT", "CATS.DAT", "SETUP.DAT"};
 
 struct DataFiles {
-  SqliteNamesStore names;
-  SqliteCatsStore cats;
+  // The stores of the directory's engine, made by open_data().
+  std::unique_ptr<NamesStore> names;
+  std::unique_ptr<CatsStore> cats;
   SetupFile setup;
   std::vector<CatRec> cattbl;
   SetupRec set;
@@ -47,6 +47,8 @@ std::function<void(int percent)> upgrade_line(std::ostream& out);
 // setup record. On failure returns the line to print, with its line end ("CATS in
 // /home/ann/list: permission denied\n"); nothing is created or changed. A directory on a
 // network file system is refused: the files' log needs memory shared by every program on it.
+// A directory with DATABASE.DAT opens the names and categories of the database it names
+// instead, and may be anywhere.
 std::optional<std::string> open_data(DataFiles& d, const std::filesystem::path& dir);
 
 // The services a session stands on besides its data files.

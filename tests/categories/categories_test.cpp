@@ -26,7 +26,7 @@ std::string row_text(char code, const std::string& desc) {
 }
 std::vector<CatRec> on_file(Rig& r) {
   std::vector<CatRec> v;
-  EXPECT_TRUE(r.files->cats.load(v));
+  EXPECT_TRUE(r.files->cats->load(v));
   return v;
 }
 void add_letters(Rig& r, int n) {
@@ -209,7 +209,7 @@ TEST(CategoryCheck, EditAndLookup) {
 
 TEST(CategoryFile, ForeignOrderAndDuplicatesStillLoadSorted) {
   Rig r;
-  ASSERT_TRUE(r.files->cats.rewrite({{"C", pad("Cee", 30)}, {"A", pad("Ay", 30)},
+  ASSERT_TRUE(r.files->cats->rewrite({{"C", pad("Cee", 30)}, {"A", pad("Ay", 30)},
                                      {"C", pad("Cee again", 30)}, {"B", pad("Bee", 30)}}));
   DataFiles again;
   r.files.reset();
@@ -234,7 +234,7 @@ TEST(CategoryFile, FailedRewriteKeepsTheOldTableOnFileAndInMemory) {
   Rig r;
   r.add_category('A', "Alpha");
   r.add_category('C', "Gamma");
-  r.files->cats.close();
+  r.files->cats->close();
   break_writes_of(r.dir.path() / "CATS.DAT", 'B');
   r.kb.press(K::Ins).type("B").type("Beta").press(K::Enter)
       .check([&] {

@@ -422,12 +422,12 @@ void expect_whole_files(const fs::path& dir) {
     auto failure = open_data(files, dir);
     ASSERT_FALSE(failure.has_value()) << *failure;
     for (Order o : {Order::Name, Order::Zip}) {
-      files.names.set_order(o);
+      files.names->set_order(o);
       int64_t walked = 0;
       NameRec r;
-      while (files.names.next(r)) ++walked;
-      EXPECT_EQ(files.names.error(), "");
-      EXPECT_EQ(walked, files.names.count()) << "order " << int(o);
+      while (files.names->next(r)) ++walked;
+      EXPECT_EQ(files.names->error(), "");
+      EXPECT_EQ(walked, files.names->count()) << "order " << int(o);
     }
   }
   for (const char* f : {"NAMES.DAT", "CATS.DAT"}) {
@@ -582,7 +582,7 @@ TEST(CrashSafety, KillPartWayThroughALongImportKeepsWholeGroups) {
   {
     DataFiles files;
     ASSERT_FALSE(open_data(files, dir.path()).has_value());
-    for (const char* last : {"EARLIER", "OLDER", "OLDEST"}) ASSERT_TRUE(files.names.add(test::name(last, "KEPT")));
+    for (const char* last : {"EARLIER", "OLDER", "OLDEST"}) ASSERT_TRUE(files.names->add(test::name(last, "KEPT")));
   }
   constexpr int kLines = 100000;
   {

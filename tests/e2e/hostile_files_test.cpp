@@ -67,17 +67,17 @@ void make_filled_files(const fs::path& dir) {
   DataFiles files;
   if (auto failure = open_data(files, dir)) FAIL() << *failure;
   {
-    NamesStore::Batch batch(files.names);
+    NamesStore::Batch batch(*files.names);
     for (int i = 0; i < 2000; ++i) {
       NameRec n = test::name("NAME" + std::to_string(i), "FIRST");
       n.NAM_CMTS = pad("notes of name " + std::to_string(i), 128);
-      ASSERT_TRUE(files.names.add(n)) << files.names.error();
+      ASSERT_TRUE(files.names->add(n)) << files.names->error();
     }
-    ASSERT_TRUE(batch.commit()) << files.names.error();
+    ASSERT_TRUE(batch.commit()) << files.names->error();
   }
   std::vector<CatRec> cats;
   for (char c = 'A'; c <= 'T'; ++c) cats.push_back({std::string(1, c), pad("Category " + std::string(1, c), 30)});
-  ASSERT_TRUE(files.cats.rewrite(cats)) << files.cats.error();
+  ASSERT_TRUE(files.cats->rewrite(cats)) << files.cats->error();
 }
 
 using Damage = std::function<void(const fs::path&)>;
@@ -225,24 +225,24 @@ TEST(HostileFiles, ReadOnlyDataFilesOpenForViewingOnly) {
       EXPECT_EQ(files.read_only, c.reason);
       NameRec r;
       int64_t walked = 0;
-      while (files.names.next(r)) ++walked;
-      EXPECT_EQ(walked, files.names.count());
+      while (files.names->next(r)) ++walked;
+      EXPECT_EQ(walked, files.names->count());
       EXPECT_GT(walked, 0);
-      files.names.top();
-      ASSERT_TRUE(files.names.next(r));
-      EXPECT_FALSE(files.names.put(r));
-      EXPECT_EQ(files.names.error(), c.reason);
-      EXPECT_FALSE(files.names.del());
-      EXPECT_EQ(files.names.error(), c.reason);
-      EXPECT_FALSE(files.names.add(r));
-      EXPECT_EQ(files.names.error(), c.reason);
+      files.names->top();
+      ASSERT_TRUE(files.names->next(r));
+      EXPECT_FALSE(files.names->put(r));
+      EXPECT_EQ(files.names->error(), c.reason);
+      EXPECT_FALSE(files.names->del());
+      EXPECT_EQ(files.names->error(), c.reason);
+      EXPECT_FALSE(files.names->add(r));
+      EXPECT_EQ(files.names->error(), c.reason);
       {
-        NamesStore::Batch b(files.names);
+        NamesStore::Batch b(*files.names);
         EXPECT_FALSE(b.commit());
-        EXPECT_EQ(files.names.error(), c.reason);
+        EXPECT_EQ(files.names->error(), c.reason);
       }
-      EXPECT_FALSE(files.cats.rewrite(files.cattbl));
-      EXPECT_EQ(files.cats.error(), c.reason);
+      EXPECT_FALSE(files.cats->rewrite(files.cattbl));
+      EXPECT_EQ(files.cats->error(), c.reason);
       EXPECT_FALSE(files.setup.write(files.set));
       EXPECT_EQ(files.setup.error(), c.reason);
     }
@@ -307,12 +307,12 @@ TEST(HostileFiles, AnImportFileOfJunkIsOnlyRead) {
     EXPECT_EQ(read_file(file), c.bytes) << "IMPORT.FIL was written to";
     int64_t walked = 0;
     NameRec n;
-    r.files->names.top();
-    while (r.files->names.next(n)) {
+    r.files->names->top();
+    while (r.files->names->next(n)) {
       ++walked;
       EXPECT_FALSE(blank(n.NAM_LAST));
     }
-    EXPECT_EQ(walked, r.files->names.count());
+    EXPECT_EQ(walked, r.files->names->count());
   }
 }
 
@@ -327,8 +327,8 @@ TEST(HostileFiles, NamesDamagedInTheMiddleAreReportedWhenReadAndLeftAlone) {
     DataFiles files;
     ASSERT_FALSE(open_data(files, dir.path()).has_value()) << "start-up already refuses it";
     NameRec r;
-    while (files.names.next(r)) {}
-    ASSERT_NE(files.names.error(), "") << "the damage is not on the way through the names";
+    while (files.names->next(r)) {}
+    ASSERT_NE(files.names->error(), "") << "the damage is not on the way through the names";
   }
   const auto before = snapshot(dir.path());
   PtyProgram p(QUILLORY_BIN, dir.path());
@@ -444,7 +444,7 @@ TEST(HostileNames, NameTextIsBytesNeverSql) {
   n.NAM_CATS = pad("';--", 8);
   r.add_name(n);
   r.add_name(test::name("SMITH"));
-  NamesStore& names = r.files->names;
+  NamesStore& names = *r.files->names;
   EXPECT_EQ(names.count(), 2);
   NameRec back;
   names.top();

@@ -61,7 +61,7 @@ TEST(Manual, HelpTellsEveryJobAndFitsEightyColumns) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   std::string init_help;
   ASSERT_EQ(test::run_captured(QUILLORY_INIT_BIN, {"--help"}, cwd.path(), init_help), 0);
-  EXPECT_TRUE(init_help.starts_with("Usage: quillory-init [--shared] [DIR]\n")) << init_help;
+  EXPECT_TRUE(init_help.starts_with("Usage: quillory-init [--shared] [--db URL] [DIR]\n")) << init_help;
   for (const std::string& text : {help, init_help}) {
     size_t start = 0;
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)

@@ -82,10 +82,15 @@ TEST(ExportLine, FieldByField) {
   for (const Case& c : cases) EXPECT_EQ(export_line(c.name), c.line) << c.what;
 }
 
-TEST(Export, WritesTheSelectedNamesInNameOrder) {
+// The same bytes on either engine.
+class ExportOn : public ::testing::TestWithParam<test::Engine> {};
+INSTANTIATE_TEST_SUITE_P(Engines, ExportOn, ::testing::Values(test::Engine::Sqlite, test::Engine::Postgres),
+                         test::engine_name);
+
+TEST_P(ExportOn, WritesTheSelectedNamesInNameOrder) {
   SetupRec set = default_setup();
   set.SET_CAT = "F";
-  Rig r(set);
+  Rig r(set, GetParam());
   NameRec af = test::name("Zeta", "Al");
   af.NAM_CATS = pad("AF", 8);
   NameRec a = test::name("Alpha", "Bo");
@@ -100,7 +105,7 @@ TEST(Export, WritesTheSelectedNamesInNameOrder) {
   EXPECT_EQ(bytes_of(r.dir.path() / "EXPORT.FIL"),
             R"("","Cy","beta")" + empties(10) + R"(,"F","")" "\r\n" +
                 R"("","Al","Zeta")" + empties(10) + R"(,"AF","")" "\r\n");
-  EXPECT_FALSE(r.files->cats.is_open());  // closed for the run; it opens again when needed
+  EXPECT_FALSE(r.files->cats->is_open());  // closed for the run; it opens again when needed
 }
 
 TEST(Export, NoSelectedNamesGiveAnEmptyFileThatReplacesTheOldOne) {
@@ -158,8 +163,8 @@ TEST(Export, ImportingTheExportRecreatesEveryField) {
   IMPORT(*to.s);
   EXPECT_EQ(clip(to.s->MEM_STATUS), "Import completed");
   std::vector<NameRec> back;
-  to.files->names.set_order(Order::Name);
-  for (NameRec n; to.files->names.next(n);) back.push_back(n);
+  to.files->names->set_order(Order::Name);
+  for (NameRec n; to.files->names->next(n);) back.push_back(n);
 
   const int32_t today = day_number(2026, 12, 13);
   std::vector<NameRec> want = {names[2], full_name(), quoted};  // name order

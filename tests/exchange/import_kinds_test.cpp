@@ -34,9 +34,9 @@ void write_file(const fs::path& p, const std::string& bytes) {
 // Every name on file in name order, described field by field.
 std::vector<std::string> names_on_file(Rig& r) {
   std::vector<std::string> out;
-  r.files->names.set_order(Order::Name);
+  r.files->names->set_order(Order::Name);
   ImportedName n;
-  while (r.files->names.next(n.rec)) out.push_back(test::describe(n));
+  while (r.files->names->next(n.rec)) out.push_back(test::describe(n));
   return out;
 }
 
@@ -48,7 +48,7 @@ ImportTally import_bytes(Rig& r, const std::string& bytes) {
 // The categories on file: "A Family" for each.
 std::vector<std::string> categories_on_file(Rig& r) {
   std::vector<CatRec> table;
-  EXPECT_TRUE(r.files->cats.load(table)) << r.files->cats.error();
+  EXPECT_TRUE(r.files->cats->load(table)) << r.files->cats->error();
   std::vector<std::string> out;
   for (const CatRec& c : table) out.push_back(c.CAT_CODE + " " + clip(c.CAT_DESC));
   return out;
@@ -133,8 +133,8 @@ TEST(ImportKinds, CharactersAndLineEndsOfALayoutFile) {
     Rig r;
     const ImportTally t = import_bytes(r, c.file);
     std::vector<std::string> got;
-    r.files->names.set_order(Order::Name);
-    for (NameRec n; r.files->names.next(n);) got.push_back(clip(n.NAM_LAST));
+    r.files->names->set_order(Order::Name);
+    for (NameRec n; r.files->names->next(n);) got.push_back(clip(n.NAM_LAST));
     EXPECT_EQ(got, c.last) << c.what;
     EXPECT_EQ(t.utf8, c.utf8) << c.what;
     EXPECT_EQ(t.replaced, c.replaced) << c.what;
@@ -155,8 +155,8 @@ TEST(ImportKinds, CategoryWordsBecomeCodes) {
   EXPECT_EQ(t.categories_added, 1);
   EXPECT_EQ(categories_on_file(r), (std::vector<std::string>{"A Family", "B Golf Club"}));
   std::vector<std::string> cats;
-  r.files->names.set_order(Order::Name);
-  for (NameRec n; r.files->names.next(n);) cats.push_back(clip(n.NAM_LAST) + ":" + clip(n.NAM_CATS));
+  r.files->names->set_order(Order::Name);
+  for (NameRec n; r.files->names->next(n);) cats.push_back(clip(n.NAM_LAST) + ":" + clip(n.NAM_CATS));
   EXPECT_EQ(cats, (std::vector<std::string>{"One:AB", "Three:", "Two:B"}));
 }
 
@@ -167,9 +167,9 @@ TEST(ImportKinds, TheCurrentCategoryWinsOverWordsAndMakesNone) {
   r.add_category('F', "Friends");
   import_bytes(r, card("FN:Al One\r\nCATEGORIES:Golf\r\n"));
   EXPECT_EQ(categories_on_file(r), std::vector<std::string>{"F Friends"});
-  r.files->names.set_order(Order::Name);
+  r.files->names->set_order(Order::Name);
   NameRec n;
-  ASSERT_TRUE(r.files->names.next(n));
+  ASSERT_TRUE(r.files->names->next(n));
   EXPECT_EQ(n.NAM_CATS, "F       ");
 }
 
@@ -181,9 +181,9 @@ TEST(ImportKinds, WhenEveryCodeIsUsedANewWordIsLeftOutAndTheNameCountsAsCut) {
   EXPECT_EQ(t.categories_added, 0);
   EXPECT_EQ(t.cut, 1);
   EXPECT_EQ(categories_on_file(r).size(), codes.size());
-  r.files->names.set_order(Order::Name);
+  r.files->names->set_order(Order::Name);
   NameRec n;
-  ASSERT_TRUE(r.files->names.next(n));
+  ASSERT_TRUE(r.files->names->next(n));
   EXPECT_EQ(n.NAM_CATS, "Q       ");
 }
 
@@ -203,7 +203,7 @@ TEST(ImportKinds, AFileTheImportCannotReadAddsNothing) {
     IMPORT(*r.s);
     EXPECT_EQ(clip(r.s->MEM_STATUS), c.status) << c.what;
     EXPECT_EQ(r.scr.beeps(), 1) << c.what;
-    EXPECT_EQ(r.files->names.count(), 0) << c.what;
+    EXPECT_EQ(r.files->names->count(), 0) << c.what;
   }
 }
 
@@ -258,7 +258,7 @@ TEST(ImportKinds, ALayoutFileThatFitsShowsNoSummary) {
   write_file(r.dir.path() / "IMPORT.FIL", ",,One\r\n,,\r\n,,Two," + std::string(40, 'x') + "\r\n");
   IMPORT(*r.s);  // a summary would wait for a key the script does not have
   EXPECT_EQ(clip(r.s->MEM_STATUS), "Skipped 1 blank Last names");
-  EXPECT_EQ(r.files->names.count(), 2);
+  EXPECT_EQ(r.files->names->count(), 2);
 }
 
 // Names that are awkward to carry: quotes, commas, semicolons, backslashes, accented letters,
@@ -306,8 +306,8 @@ TEST(ImportKinds, EXPORT_VCFReadsBackToTheSameNames) {
   EXPECT_EQ(t.imported, 2);
   EXPECT_EQ(t.cut + t.replaced + t.skipped + t.categories_added, 0);
   std::vector<NameRec> back;
-  to.files->names.set_order(Order::Name);
-  for (NameRec n; to.files->names.next(n);) back.push_back(n);
+  to.files->names->set_order(Order::Name);
+  for (NameRec n; to.files->names->next(n);) back.push_back(n);
   EXPECT_EQ(back, awkward_names());
 }
 

@@ -145,7 +145,7 @@ std::vector<NameRec> names_on_file(NamesStore& names) {
   while (names.next(n)) out.push_back(n);
   return out;
 }
-std::vector<NameRec> names_on_file(Rig& r) { return names_on_file(r.files->names); }
+std::vector<NameRec> names_on_file(Rig& r) { return names_on_file(*r.files->names); }
 
 std::string import(Rig& r, const std::string& bytes) {
   write_file(r.dir.path() / "IMPORT.FIL", bytes);
@@ -154,8 +154,13 @@ std::string import(Rig& r, const std::string& bytes) {
 }
 
 
-TEST(Import, FillsEveryFieldCutToItsWidth) {
-  Rig r;
+// The same names on file on either engine.
+class ImportOn : public ::testing::TestWithParam<test::Engine> {};
+INSTANTIATE_TEST_SUITE_P(Engines, ImportOn, ::testing::Values(test::Engine::Sqlite, test::Engine::Postgres),
+                         test::engine_name);
+
+TEST_P(ImportOn, FillsEveryFieldCutToItsWidth) {
+  Rig r(GetParam());
   const std::string line =
       R"("Dr.","Johnathan Christopher Q","Smith","1 Elm","Apt 2","Box 3","Springfield","IL",)"
       R"("62701","555-1234","555-9876","12","Dear John","ab c","Likes ""tea"")" "\r\n";
@@ -240,8 +245,8 @@ TEST(Import, SkippedLinesAreCountedPerImport) {
 
 // A name identical to one on file (the date of its last update aside) is not added again;
 // one repeated within the file is, as are names that differ in any field.
-TEST(Import, ANameAlreadyOnFileIsSkippedAndCounted) {
-  Rig r;
+TEST_P(ImportOn, ANameAlreadyOnFileIsSkippedAndCounted) {
+  Rig r(GetParam());
   EXPECT_EQ(import(r, ",,One\r\nMr.,John,Smith,1 Elm\r\n"), "Import completed");
   EXPECT_EQ(import(r, "Mr.,John,Smith,1 Elm\r\n,,One\r\n,,Two\r\n,,Two\r\nMr.,John,Smith,2 Elm\r\n"),
             "Import completed, 2 on file");
@@ -276,7 +281,7 @@ TEST(Import, AFileThatCannotBeReadBeepsAndAddsNothing) {
     IMPORT(*r.s);
     EXPECT_EQ(clip(r.s->MEM_STATUS), c.status) << c.what;
     EXPECT_EQ(r.scr.beeps(), 1) << c.what;
-    EXPECT_EQ(r.files->names.count(), 0) << c.what;
+    EXPECT_EQ(r.files->names->count(), 0) << c.what;
   }
 }
 
@@ -290,9 +295,9 @@ TEST(Import, BinaryJunkIsRefusedAndTheFileStaysWhole) {
   }
   EXPECT_EQ(import(r, junk), "IMPORT.FIL is not text");
   EXPECT_EQ(r.scr.beeps(), 1);
-  EXPECT_EQ(r.files->names.count(), 0);
+  EXPECT_EQ(r.files->names->count(), 0);
   // The file is whole: SQLite's own check finds nothing wrong.
-  r.files->names.close();
+  r.files->names->close();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((r.dir.path() / "NAMES.DAT").c_str(), &db), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
@@ -317,7 +322,7 @@ TEST(Import, EscAndYStopsAndKeepsTheNamesTakenSoFar) {
   r2.kb.ahead(K::Esc).type("Y");
   IMPORT(*r2.s);
   EXPECT_EQ(clip(r2.s->MEM_STATUS), "");
-  EXPECT_EQ(r2.files->names.count(), 0);
+  EXPECT_EQ(r2.files->names->count(), 0);
 }
 
 TEST(Import, EscIsLookedForWhileOneEndlessLineIsRead) {
@@ -330,20 +335,21 @@ TEST(Import, EscIsLookedForWhileOneEndlessLineIsRead) {
   IMPORT(*r.s);
   EXPECT_TRUE(r.kb.finished());
   EXPECT_EQ(clip(r.s->MEM_STATUS), "");
-  EXPECT_EQ(r.files->names.count(), 0);
+  EXPECT_EQ(r.files->names->count(), 0);
 }
 
 // Makes the store refuse every name once `kept` are on file, taking back the group being
 // written, as a full disk does.
 void fill_disk_after(Rig& r, int kept) {
-  r.files->names.close();
+  r.files->names->close();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((r.dir.path() / "NAMES.DAT").c_str(), &db), SQLITE_OK);
   const std::string sql = "CREATE TRIGGER full BEFORE INSERT ON names WHEN (SELECT count(*) FROM names) >= " +
                           std::to_string(kept) + " BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END;";
   EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
-  ASSERT_TRUE(r.files->names.open(r.dir.path() / "NAMES.DAT")) << r.files->names.error();
+  auto& names = dynamic_cast<SqliteNamesStore&>(*r.files->names);
+  ASSERT_TRUE(names.open(r.dir.path() / "NAMES.DAT")) << names.error();
 }
 
 TEST(Import, AFullDiskKeepsTheNamesStoredBeforeItAndSaysHowMany) {
@@ -371,14 +377,14 @@ TEST(Import, AFullDiskKeepsTheNamesStoredBeforeItAndSaysHowMany) {
 
 TEST(Import, ANamesFileThatCannotBeWrittenEndsTheImportWithItsError) {
   Rig r;
-  r.files->names.set_busy_timeout(10);
+  r.files->names->set_busy_timeout(10);
   sqlite3* other = nullptr;  // another program holding the file
   ASSERT_EQ(sqlite3_open((r.dir.path() / "NAMES.DAT").c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   EXPECT_EQ(import(r, ",,One\r\n,,Two\r\n"), "database is locked");
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
-  EXPECT_EQ(r.files->names.count(), 0);
+  EXPECT_EQ(r.files->names->count(), 0);
 }
 
 // A keyboard that kills its own process at the n-th quit check: a power cut in mid-import.
@@ -442,7 +448,7 @@ TEST(Import, AGroupIsAsLargeAsTheFileWasWhenItBegan) {
     ASSERT_FALSE(open_data(files, dir.path()).has_value());
     for (int i = 1; i <= 250; ++i) {
       expected.push_back(test::numbered("KEPT", i));
-      ASSERT_TRUE(files.names.add(test::name(expected.back())));
+      ASSERT_TRUE(files.names->add(test::name(expected.back())));
     }
   }
   std::string file;

@@ -142,7 +142,7 @@ TEST(SharedNameForm, ASaveOverAChangeAsksAndKeepsWhatTheUserChooses) {
     r.s->MEM_BROWSE = 1;
     SHOW_NME(*r.s);
     EXPECT_EQ(city_on_file(r, "ADAMS"), c.city);
-    EXPECT_EQ(r.files->names.count(), 1);
+    EXPECT_EQ(r.files->names->count(), 1);
   }
 }
 
@@ -158,7 +158,7 @@ TEST(SharedNameForm, ASaveOverADeletedNameCanKeepItAsNew) {
       .press(K::Esc);
   r.s->MEM_BROWSE = 1;
   SHOW_NME(*r.s);
-  EXPECT_EQ(r.files->names.count(), 1);
+  EXPECT_EQ(r.files->names->count(), 1);
   EXPECT_EQ(city_on_file(r, "ADAMS"), "");
 }
 
@@ -167,7 +167,7 @@ TEST(SharedNameForm, ASaveOverADeletedNameCanKeepItAsNew) {
 TEST(SharedNameForm, AChangeTheFileCannotTakeNowStaysOnTheForm) {
   Rig r;
   r.add_name(test::name("ADAMS"));
-  r.files->names.set_busy_timeout(50);
+  r.files->names->set_busy_timeout(50);
   sql::Db writer;
   {
     sqlite3* raw = nullptr;
@@ -211,7 +211,7 @@ TEST(SharedNameForm, DeletingANameChangedMeanwhileAsksAgain) {
   r.s->MEM_BROWSE = 1;
   SHOW_NME(*r.s);
   EXPECT_EQ(city_on_file(r, "ADAMS"), "(gone)");
-  EXPECT_EQ(r.files->names.count(), 1);
+  EXPECT_EQ(r.files->names->count(), 1);
 }
 
 }  // namespace

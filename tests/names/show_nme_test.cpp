@@ -36,7 +36,7 @@ NameRec full(std::string_view title, std::string_view first, std::string_view la
 
 // Many names in one transaction: one commit instead of one per name.
 void add_all(Rig& r, const std::vector<NameRec>& names) {
-  NamesStore::Batch batch(r.files->names);
+  NamesStore::Batch batch(*r.files->names);
   for (const auto& n : names) r.add_name(n);
   ASSERT_TRUE(batch.commit());
 }
@@ -358,7 +358,7 @@ TEST(NamesBrowse, DeleteRebuildsThePageFromItsFirstName) {
       .check([&] { EXPECT_EQ(page(r), (std::vector<std::string>{"Baker", "Clark", "Evans"})); })
       .press(K::Esc);
   SHOW_NME(*r.s);
-  EXPECT_EQ(r.files->names.count(), 3);
+  EXPECT_EQ(r.files->names->count(), 3);
 }
 
 TEST(NamesBrowse, EmptyListOpensTheAddFormAndDecliningLeaves) {
@@ -402,7 +402,7 @@ TEST(NamesBrowse, AddsAndChangesLandTheBarOnTheName) {
       .press(K::Esc);
   SHOW_NME(*r.s);
   EXPECT_TRUE(r.kb.finished());
-  EXPECT_EQ(r.files->names.count(), 6);
+  EXPECT_EQ(r.files->names->count(), 6);
 }
 
 TEST(NamesBrowse, InvalidCategoriesStillBrowseButCannotBeStored) {
@@ -427,7 +427,7 @@ TEST(NamesBrowse, InvalidCategoriesStillBrowseButCannotBeStored) {
       .press(K::Esc);
   SHOW_NME(*r.s);
   NameRec back;
-  ASSERT_TRUE(r.files->names.get(2, back));
+  ASSERT_TRUE(r.files->names->get(2, back));
   EXPECT_EQ(back.NAM_CATS, pad("A", 8));
 
   // In a view of the deleted code the name still shows, under "** Invalid Category **".
@@ -699,7 +699,7 @@ TEST(NamesBrowseSearch, TheKeysThatTakeANameTakeTheMatchUnderTheBar) {
   SHOW_NME(*r.s);
   EXPECT_TRUE(r.kb.finished());
   NameRec n;
-  EXPECT_TRUE(r.files->names.get(7, n));
+  EXPECT_TRUE(r.files->names->get(7, n));
   EXPECT_EQ(clip(n.NAM_LAST), "N99");
 }
 

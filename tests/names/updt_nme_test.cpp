@@ -37,7 +37,7 @@ NameRec sample() {
 
 NameRec stored(Rig& r, int64_t ptr) {
   NameRec n;
-  EXPECT_TRUE(r.files->names.get(ptr, n));
+  EXPECT_TRUE(r.files->names->get(ptr, n));
   return n;
 }
 
@@ -119,7 +119,7 @@ TEST(NameForm, AddingWithThePriorNamesData) {
       .press(K::Esc).press(K::Esc);
   UPDT_NME(*r.s);
   EXPECT_TRUE(r.kb.finished());
-  EXPECT_EQ(r.files->names.count(), 2);
+  EXPECT_EQ(r.files->names->count(), 2);
   NameRec first = stored(r, 1);
   NameRec expect = sample();
   expect.NAM_ADDR2 = std::string(33, ' ');  // skipped over
@@ -131,7 +131,7 @@ TEST(NameForm, AddingWithThePriorNamesData) {
   EXPECT_EQ(r.s->nam.NAM_LAST17(), pad("Jones", 17));
   EXPECT_EQ(r.s->nam.NAM_FRST5(), std::string(5, ' '));
   EXPECT_EQ(r.s->nam.NAM_ZIP, pad("62701", 10));
-  EXPECT_EQ(r.files->names.pointer(), 2);
+  EXPECT_EQ(r.files->names->pointer(), 2);
 }
 
 TEST(NameForm, AddingWithoutPriorStartsBlankAndLeavingUnaddedKeepsTheAction) {
@@ -152,7 +152,7 @@ TEST(NameForm, AddingWithoutPriorStartsBlankAndLeavingUnaddedKeepsTheAction) {
   r.kb.type("Dr.").press(K::ShiftEsc);
   UPDT_NME(*r.s);
   EXPECT_EQ(r.s->ACTION, 1);
-  EXPECT_EQ(r.files->names.count(), 1);
+  EXPECT_EQ(r.files->names->count(), 1);
 }
 
 TEST(NameForm, LastNameRulesAndSkips) {
@@ -221,13 +221,13 @@ TEST(NameForm, DeletePrompt) {
       .press(K::Esc);
   UPDT_NME(*r.s);
   EXPECT_EQ(r.s->ACTION, 3);
-  EXPECT_EQ(r.files->names.count(), 1);
+  EXPECT_EQ(r.files->names->count(), 1);
 
   open_delete();
   r.kb.press(K::Enter);
   UPDT_NME(*r.s);
   EXPECT_EQ(r.s->ACTION, 0);
-  EXPECT_EQ(r.files->names.count(), 0);
+  EXPECT_EQ(r.files->names->count(), 0);
 }
 
 TEST(NameForm, HotKeysKeepWhatWasTyped) {
@@ -281,7 +281,7 @@ TEST(NameForm, InsertingIntoAFullFieldBeepsInsteadOfDroppingItsEnd) {
 
 // Makes every later write of the given kind fail, as a full disk would.
 void break_names_writes(Rig& r, const char* kind) {
-  r.files->names.close();
+  r.files->names->close();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((r.dir.path() / "NAMES.DAT").c_str(), &db), SQLITE_OK);
   std::string sql = std::string("CREATE TRIGGER fail BEFORE ") + kind +

@@ -667,7 +667,7 @@ TEST(AddressBook, ANameChangedDuringTheRunLeavesTheBookAsLaidOut) {
   r.s->set.SET_BKBACK = "Y";
   r.add({{.last = "Adams"}, {.last = "Baker"}, {.last = "Clark"}, {.last = "Dodd"}});
   r.kb.check([&] {
-        NamesStore& names = r.files->names;
+        NamesStore& names = *r.files->names;
         names.set_order(Order::Name);
         NameRec n = test::name("DODD");
         names.seek(n);

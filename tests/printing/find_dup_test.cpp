@@ -38,9 +38,9 @@ void add_household(Rig& r) {
 
 std::vector<NameRec> names_on_file(Rig& r) {
   std::vector<NameRec> out;
-  r.files->names.set_order(Order::Name);
-  r.files->names.top();
-  for (NameRec n; r.files->names.next(n);) out.push_back(n);
+  r.files->names->set_order(Order::Name);
+  r.files->names->top();
+  for (NameRec n; r.files->names->next(n);) out.push_back(n);
   return out;
 }
 
@@ -78,10 +78,10 @@ TEST(FindDuplicates, NotTheSameIsRememberedInTheNamesFile) {
       .press(K::Enter);
   FIND_DUP(*r.s);
   std::vector<std::pair<int64_t, int64_t>> marked;
-  ASSERT_TRUE(r.files->names.not_same(marked)) << r.files->names.error();
+  ASSERT_TRUE(r.files->names->not_same(marked)) << r.files->names->error();
   EXPECT_EQ(marked, (std::vector<std::pair<int64_t, int64_t>>{{1, 2}}));
 
-  r.files->names.close();  // read again from the file
+  r.files->names->close();  // read again from the file
   r.kb.check([&] { EXPECT_EQ(r.at(2, 3, 27), "No likely duplicates found."); }).press(K::Enter);
   FIND_DUP(*r.s);
   // The household level still sees Mary with each of them.
@@ -119,8 +119,8 @@ TEST(FindDuplicates, MergeKeepsOneEntryTakesFieldsFromTheOtherAndJoinsCategories
   EXPECT_EQ(left[0].NAM_UPDT, day_number(2026, 12, 13));
   EXPECT_EQ(clip(left[1].NAM_FRST), "Mary");
   NameRec gone;
-  EXPECT_FALSE(r.files->names.get(1, gone));  // John's entry, record 1, is deleted
-  EXPECT_TRUE(r.files->names.get(2, gone));   // Jack's, record 2, kept
+  EXPECT_FALSE(r.files->names->get(1, gone));  // John's entry, record 1, is deleted
+  EXPECT_TRUE(r.files->names->get(2, gone));   // Jack's, record 2, kept
 }
 
 TEST(FindDuplicates, NothingMergesWithoutTheUsersWord) {

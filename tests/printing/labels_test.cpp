@@ -71,7 +71,7 @@ const std::string kFormFeed = "\x0c\r\r";
 std::string numbered_last(int i) { return "N" + std::string(i < 10 ? "0" : "") + std::to_string(i); }
 
 struct Fixture {
-  explicit Fixture(int format, int type = 1) {
+  explicit Fixture(int format, int type = 1, test::Engine engine = test::Engine::Sqlite) : r(engine) {
     r.s->set.SET_DVNM = pad("LABELS.PRN", 20);
     r.s->set.SET_TITL = pad("XMAS CARDS", 30);
     r.s->set.SET_CAT = " ";
@@ -170,8 +170,13 @@ TEST(MailingLabels, LaserSheetsAreEjectedOnlyWhenPartlyPrinted) {
 
 // Only the names of the current category print; the identification label names it. A
 // category nobody carries prints the identification label alone, or nothing on laser stock.
-TEST(MailingLabels, TheCurrentCategoryOnly) {
-  Fixture x(3);
+// The same bytes on either engine.
+class MailingLabelsOn : public ::testing::TestWithParam<test::Engine> {};
+INSTANTIATE_TEST_SUITE_P(Engines, MailingLabelsOn, ::testing::Values(test::Engine::Sqlite, test::Engine::Postgres),
+                         test::engine_name);
+
+TEST_P(MailingLabelsOn, TheCurrentCategoryOnly) {
+  Fixture x(3, 1, GetParam());
   x.r.add_category('F', "Friends");
   x.r.add_category('Z', "Nobody yet");
   x.three_names();
@@ -186,8 +191,8 @@ TEST(MailingLabels, TheCurrentCategoryOnly) {
   EXPECT_EQ(x.print(), kLaserStart.start + kLaserStart.end);
 }
 
-TEST(MailingLabels, ZipOrderWhenTheSequenceSaysSo) {
-  Fixture x(2);
+TEST_P(MailingLabelsOn, ZipOrderWhenTheSequenceSaysSo) {
+  Fixture x(2, 1, GetParam());
   x.three_names();  // ZIPs: Zed none, Adams 02134, Acme 80202
   x.r.s->set.SET_SEQ = 2;
   EXPECT_EQ(x.print(), rows(kOneOrTwo, {{kIdent}, {kZed}, {kAdams}, {kAcme}}));

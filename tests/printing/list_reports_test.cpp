@@ -84,15 +84,16 @@ Report prt_rept(int style) {
 
 // A rig with the report title "Members", the categories A, B and Q (which nobody has) and
 // these names, stored in one transaction.
-std::unique_ptr<Rig> rig(const std::vector<NameRec>& names, char category = ' ') {
+std::unique_ptr<Rig> rig(const std::vector<NameRec>& names, char category = ' ',
+                         test::Engine engine = test::Engine::Sqlite) {
   SetupRec set = default_setup();
   set.SET_TITL = pad("Members", 30);
   set.SET_CAT.assign(1, category);
-  auto r = std::make_unique<Rig>(set);
+  auto r = std::make_unique<Rig>(set, engine);
   r->add_category('A', "Friends");
   r->add_category('B', "Business");
   r->add_category('Q', "Quiet ones");
-  NamesStore::Batch batch(r->files->names);
+  NamesStore::Batch batch(*r->files->names);
   for (const NameRec& n : names) r->add_name(n);
   EXPECT_TRUE(batch.commit());
   return r;
@@ -120,7 +121,12 @@ std::string misc_header(const std::string& page) {
 // Columns:  0         1         2         3         4         5         6         7
 //           0123456789012345678901234567890123456789012345678901234567890123456789012345678
 
-TEST(ListReports, WholeOutputsOnASmallFile) {
+// The same bytes on either engine.
+class ListReportsOn : public ::testing::TestWithParam<test::Engine> {};
+INSTANTIATE_TEST_SUITE_P(Engines, ListReportsOn, ::testing::Values(test::Engine::Sqlite, test::Engine::Postgres),
+                         test::engine_name);
+
+TEST_P(ListReportsOn, WholeOutputsOnASmallFile) {
   struct Case {
     const char* what;
     Report report;
@@ -205,7 +211,7 @@ TEST(ListReports, WholeOutputsOnASmallFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto r = rig(c.names, c.category);
+    auto r = rig(c.names, c.category, GetParam());
     EXPECT_EQ(printed(*r, c.report), c.bytes);
     EXPECT_EQ(r->s->MEM_PAGENO, 1);
     EXPECT_EQ(r->s->MEM_STATUS, pad("Printed to REPORT.PRN", 30));

@@ -55,7 +55,7 @@ std::unique_ptr<Rig> rig(const std::vector<Entry>& entries, char category = ' ')
   auto r = std::make_unique<Rig>(set);
   r->add_category('A', "Friends");
   r->add_category('Q', "Quiet ones");
-  NamesStore::Batch batch(r->files->names);
+  NamesStore::Batch batch(*r->files->names);
   for (const Entry& e : entries) r->add_name(record(e));
   EXPECT_TRUE(batch.commit());
   return r;

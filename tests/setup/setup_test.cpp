@@ -570,7 +570,7 @@ TEST(Setup2, ReturnAddressLinesAreStoredOnlyWhenTheScreenCompletes) {
 TEST(SetupScreens, AFailedWriteStopsInTheFatalErrorWindow) {
   Rig r;
   SetupFile unopened;  // every write fails
-  Session s(r.scr, r.kb, r.clock, r.files->names, r.files->cats, unopened, r.help, r.print,
+  Session s(r.scr, r.kb, r.clock, *r.files->names, *r.files->cats, unopened, r.help, r.print,
             r.serial, r.dir.path());
   s.set = default_setup();
   r.kb.press(K::ShiftEnter)

@@ -144,7 +144,7 @@ TEST(UtilitiesMenu, ImportAndMailMergeFromTheMenu) {
       .check([&] { EXPECT_EQ(status(r), centre("MERGE.FIL created", 30, OddColumn::Right)); })
       .press(K::Esc);
   UTL_MENU(*r.s);
-  EXPECT_EQ(r.files->names.count(), 1);
+  EXPECT_EQ(r.files->names->count(), 1);
 }
 
 TEST(UtilitiesMenu, TheSetupRecordIsReadAfreshAndF9ChangesTheCategory) {

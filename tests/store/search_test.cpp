@@ -69,7 +69,7 @@ NameRec fixture_name(std::string_view last, std::string_view first, std::string_
 
 struct Fixture {
   test::Rig r;
-  NamesSearch search{r.files->names, r.dir.path() / "NAMES.DAT"};
+  NamesSearch search{*r.files->names, r.dir.path() / "NAMES.DAT"};
 
   Fixture() {
     add(fixture_name("Baker", "Ann", "Springfield", "62704", "555-0134", "Met at the 1989 conference."));
@@ -90,7 +90,7 @@ struct Fixture {
     std::vector<std::string> v;
     for (uint32_t p = m.first_from(0); p != Matches::kNone; p = m.first_from(p + 1)) {
       NameRec n;
-      EXPECT_TRUE(r.files->names.get(m.id_at(p), n));
+      EXPECT_TRUE(r.files->names->get(m.id_at(p), n));
       v.push_back(clip(n.NAM_LAST));
     }
     EXPECT_EQ(v.size(), m.count());
@@ -172,7 +172,7 @@ TEST(NamesSearch, MatchesStandInTheOrdersOfTheFile) {
 TEST(NamesSearch, KeepsRightThroughAddsChangesAndDeletes) {
   Fixture f;
   EXPECT_EQ(f.lasts("conference"), (Names{"Baker", "\x90" "cole Dupont"}));
-  NamesStore& names = f.r.files->names;
+  NamesStore& names = *f.r.files->names;
   // A match deleted.
   NameRec n;
   ASSERT_TRUE(names.get(1, n));
@@ -197,7 +197,7 @@ TEST(NamesSearch, KeepsRightThroughAddsChangesAndDeletes) {
 TEST(NamesSearch, ManyWritesReadEverythingAfresh) {
   Fixture f;
   EXPECT_EQ(f.lasts("springfield"), (Names{"Baker", "Carter Plumbing"}));
-  NamesStore& names = f.r.files->names;
+  NamesStore& names = *f.r.files->names;
   {
     NamesStore::Batch batch(names);
     for (int i = 0; i < 150; ++i) f.add(fixture_name("Springer", "", "Springfield", "", "", ""));
@@ -212,7 +212,7 @@ TEST(NamesSearch, AnImportRolledBackLeavesNoMatches) {
   Fixture f;
   EXPECT_EQ(f.lasts("boise"), (Names{"Adams"}));
   {
-    NamesStore::Batch batch(f.r.files->names);
+    NamesStore::Batch batch(*f.r.files->names);
     f.add(fixture_name("Boiseman", "", "", "", "", ""));
     f.add(fixture_name("Noise", "", "Boise", "", "", ""));
   }  // no commit
@@ -222,7 +222,7 @@ TEST(NamesSearch, AnImportRolledBackLeavesNoMatches) {
 // Writes while the image is being read: whatever the load saw of them, the answer is right.
 TEST(NamesSearch, WritesDuringTheLoadAreNotLost) {
   Fixture f;  // (its own search never loads: the store tells one search at a time)
-  NamesStore& names = f.r.files->names;
+  NamesStore& names = *f.r.files->names;
   for (int round = 0; round < 20; ++round) {
     NamesSearch search(names, f.r.dir.path() / "NAMES.DAT");
     search.start_loading();

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/cattbl.h"
@@ -14,6 +16,7 @@
 #include "store/sqlite_names_store.h"
 #include "store/sqlite_util.h"
 #include "exchange/imported_names.h"
+#include "support/engines.h"
 #include "support/harness.h"
 
 namespace q {
@@ -21,16 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TwoStores : public ::testing::Test {
+class TwoStores : public ::testing::TestWithParam<test::Engine> {
  protected:
-  test::TempDir dir;
-  SqliteNamesStore mine, theirs;
-
-  void SetUp() override {
-    test::make_data_files(dir.path());
-    ASSERT_TRUE(mine.open(dir.path() / "NAMES.DAT")) << mine.error();
-    ASSERT_TRUE(theirs.open(dir.path() / "NAMES.DAT")) << theirs.error();
-  }
+  test::StoreRoom room{GetParam()};
+  std::unique_ptr<NamesStore> my_store = room.open_names(), their_store = room.open_names();
+  NamesStore& mine = *my_store;
+  NamesStore& theirs = *their_store;
 
   static std::vector<std::string> lasts(NamesStore& s) {
     std::vector<std::string> out;
@@ -50,8 +49,10 @@ class TwoStores : public ::testing::Test {
     return r;
   }
 };
+INSTANTIATE_TEST_SUITE_P(Engines, TwoStores, ::testing::Values(test::Engine::Sqlite, test::Engine::Postgres),
+                         test::engine_name);
 
-TEST_F(TwoStores, AddsChangesAndDeletesAreSeenAndCounted) {
+TEST_P(TwoStores, AddsChangesAndDeletesAreSeenAndCounted) {
   ASSERT_TRUE(mine.add(test::name("ADAMS")));
   ASSERT_TRUE(mine.add(test::name("BAKER")));
   EXPECT_EQ(lasts(theirs), (std::vector<std::string>{"ADAMS", "BAKER"}));
@@ -66,21 +67,31 @@ TEST_F(TwoStores, AddsChangesAndDeletesAreSeenAndCounted) {
   EXPECT_EQ(mine.count(), 1);
 }
 
-TEST_F(TwoStores, ChangedElsewhereOnlyForTheOtherProgramsWrites) {
+// Whether the look finds another program's write within a second or two (a server tells it a
+// moment after the commit).
+bool seen_soon(NamesStore& s) {
+  for (int i = 0; i < 200; ++i) {
+    if (s.changed_elsewhere()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST_P(TwoStores, ChangedElsewhereOnlyForTheOtherProgramsWrites) {
   EXPECT_FALSE(mine.changed_elsewhere());
   ASSERT_TRUE(mine.add(test::name("ADAMS")));
+  EXPECT_TRUE(seen_soon(theirs));
   EXPECT_FALSE(mine.changed_elsewhere()) << "its own write";
-  EXPECT_TRUE(theirs.changed_elsewhere());
   EXPECT_FALSE(theirs.changed_elsewhere()) << "said once";
   std::vector<int64_t> told;
   theirs.set_observer([&](int64_t id) { told.push_back(id); });
   ASSERT_TRUE(mine.add(test::name("BAKER")));
-  EXPECT_TRUE(theirs.changed_elsewhere());
+  EXPECT_TRUE(seen_soon(theirs));
   EXPECT_EQ(told, std::vector<int64_t>{0}) << "the search hears that records it does not know changed";
 }
 
 // A category's list of names, read when the view opened, follows the other program.
-TEST_F(TwoStores, ACategoryViewFollowsTheOtherProgram) {
+TEST_P(TwoStores, ACategoryViewFollowsTheOtherProgram) {
   NameRec a = test::name("ADAMS"), b = test::name("BAKER");
   a.NAM_CATS = pad("F", 8);
   b.NAM_CATS = pad("F", 8);
@@ -93,14 +104,17 @@ TEST_F(TwoStores, ACategoryViewFollowsTheOtherProgram) {
   NameRec c = test::name("CARTER");
   c.NAM_CATS = pad("F", 8);
   ASSERT_TRUE(mine.add(c));
-  // Before the look, a name gone is passed over rather than failing the move.
-  EXPECT_EQ(lasts(theirs), (std::vector<std::string>{"BAKER"}));
+  // Before the look, a name gone is passed over rather than failing the move. (The server's
+  // membership rows are read at every move: there the view follows at once.)
+  const std::vector<std::string> before_the_look =
+      GetParam() == test::Engine::Sqlite ? std::vector<std::string>{"BAKER"} : std::vector<std::string>{"BAKER", "CARTER"};
+  EXPECT_EQ(lasts(theirs), before_the_look);
   EXPECT_EQ(theirs.error(), "");
-  ASSERT_TRUE(theirs.changed_elsewhere());
+  ASSERT_TRUE(seen_soon(theirs));
   EXPECT_EQ(lasts(theirs), (std::vector<std::string>{"BAKER", "CARTER"}));
 }
 
-TEST_F(TwoStores, AStaleSaveIsRefusedAndWritesNothing) {
+TEST_P(TwoStores, AStaleSaveIsRefusedAndWritesNothing) {
   ASSERT_TRUE(mine.add(test::name("ADAMS")));
   const NameRec seen = read(mine, "ADAMS");
   const NameRec theirs_seen = read(theirs, "ADAMS");
@@ -121,7 +135,7 @@ TEST_F(TwoStores, AStaleSaveIsRefusedAndWritesNothing) {
   EXPECT_EQ(clip(read(theirs, "ADAMS").NAM_CITY), "SHELBYVILLE");
 }
 
-TEST_F(TwoStores, ASaveOverADeletedRecordSaysSo) {
+TEST_P(TwoStores, ASaveOverADeletedRecordSaysSo) {
   ASSERT_TRUE(mine.add(test::name("ADAMS")));
   const NameRec seen = read(mine, "ADAMS");
   read(theirs, "ADAMS");
@@ -132,18 +146,13 @@ TEST_F(TwoStores, ASaveOverADeletedRecordSaysSo) {
   EXPECT_EQ(mine.count(), 0);
 }
 
-TEST_F(TwoStores, AWriterWaitsForTheOtherRatherThanFailing) {
-  sql::Db other;
+TEST_P(TwoStores, AWriterWaitsForTheOtherRatherThanFailing) {
   {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open((dir.path() / "NAMES.DAT").c_str(), &raw), SQLITE_OK);
-    other.reset(raw);
+    const auto lock = room.hold_write_lock();
+    mine.set_busy_timeout(50);
+    EXPECT_FALSE(mine.add(test::name("ADAMS")));
+    EXPECT_EQ(mine.error(), "database is locked");
   }
-  ASSERT_TRUE(sql::exec(other.get(), "BEGIN IMMEDIATE"));
-  mine.set_busy_timeout(50);
-  EXPECT_FALSE(mine.add(test::name("ADAMS")));
-  EXPECT_EQ(mine.error(), "database is locked");
-  ASSERT_TRUE(sql::exec(other.get(), "COMMIT"));
   EXPECT_TRUE(mine.add(test::name("ADAMS"))) << mine.error();
 }
 
@@ -185,12 +194,17 @@ TEST(SharedFiles, AFileOfTheRollbackJournalMovesToTheLog) {
   EXPECT_EQ(format_bytes(), "22");
 }
 
-TEST(SharedCats, AStaleRewriteIsRefusedWithTheirTable) {
-  test::TempDir dir;
-  test::make_data_files(dir.path());
-  SqliteCatsStore mine, theirs;
-  ASSERT_TRUE(mine.open(dir.path() / "CATS.DAT"));
-  ASSERT_TRUE(theirs.open(dir.path() / "CATS.DAT"));
+class SharedCats : public ::testing::TestWithParam<test::Engine> {
+ protected:
+  test::StoreRoom room{GetParam()};
+  std::unique_ptr<CatsStore> my_store = room.open_cats(), their_store = room.open_cats();
+  CatsStore& mine = *my_store;
+  CatsStore& theirs = *their_store;
+};
+INSTANTIATE_TEST_SUITE_P(Engines, SharedCats, ::testing::Values(test::Engine::Sqlite, test::Engine::Postgres),
+                         test::engine_name);
+
+TEST_P(SharedCats, AStaleRewriteIsRefusedWithTheirTable) {
   std::vector<CatRec> seen;
   ASSERT_TRUE(mine.load(seen));
   const std::vector<CatRec> their_table = {test::category('F', "Family")};

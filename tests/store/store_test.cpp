@@ -13,6 +13,7 @@
 #include <sstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data/records.h"
@@ -23,6 +24,7 @@
 #include "store/sqlite_names_store.h"
 #include "store/names_table.h"
 #include "store/sqlite_cats_store.h"
+#include "support/engines.h"
 
 namespace fs = std::filesystem;
 
@@ -69,17 +71,15 @@ void sql_exec(const fs::path& p, const char* sql) {
   ASSERT_EQ(rc, SQLITE_OK) << msg;
 }
 
-class NamesTest : public ::testing::Test {
+// A names store on an engine, empty, and the helpers that read it whole.
+class NamesOnAnEngine {
  protected:
-  TempDir dir;
-  fs::path file = dir / "NAMES.DAT";
-  q::SqliteNamesStore s;
+  explicit NamesOnAnEngine(q::test::Engine e) : room(e), store(room.open_names()) {}
+  q::test::StoreRoom room;
+  std::unique_ptr<q::NamesStore> store;
+  q::NamesStore& s = *store;
+  fs::path file = room.names_file();
 
-  void SetUp() override {
-    std::string err;
-    ASSERT_TRUE(q::SqliteNamesStore::create(file, err)) << err;
-    ASSERT_TRUE(s.open(file)) << s.error();
-  }
   void add(const q::NameRec& r) { ASSERT_TRUE(s.add(r)) << s.error(); }
 
   // Every record from the start, as "LAST|FIRST" (clipped).
@@ -99,6 +99,21 @@ class NamesTest : public ::testing::Test {
   }
 };
 
+// The store's behaviour, the same on either engine.
+class NamesTest : public ::testing::TestWithParam<q::test::Engine>, public NamesOnAnEngine {
+ protected:
+  NamesTest() : NamesOnAnEngine(GetParam()) {}
+};
+INSTANTIATE_TEST_SUITE_P(Engines, NamesTest, ::testing::Values(q::test::Engine::Sqlite, q::test::Engine::Postgres),
+                         q::test::engine_name);
+
+// The SQLite engine's file itself.
+class SqliteNames : public NamesTest {
+ protected:
+  q::SqliteNamesStore& s = dynamic_cast<q::SqliteNamesStore&>(*store);
+};
+INSTANTIATE_TEST_SUITE_P(File, SqliteNames, ::testing::Values(q::test::Engine::Sqlite), q::test::engine_name);
+
 using V = std::vector<std::string>;
 
 }  // namespace
@@ -117,7 +132,7 @@ TEST(NamesCreate, RefusesExistingFile) {
   EXPECT_EQ(s, "x");
 }
 
-TEST_F(NamesTest, EmptyFile) {
+TEST_P(NamesTest, EmptyFile) {
   q::NameRec r = nm("KEEP", "ME");
   EXPECT_EQ(s.count(), 0);
   EXPECT_TRUE(s.eof());
@@ -139,7 +154,7 @@ TEST_F(NamesTest, EmptyFile) {
   EXPECT_FALSE(s.next(r));
 }
 
-TEST_F(NamesTest, DuplicatesKeptInInsertionOrder) {
+TEST_P(NamesTest, DuplicatesKeptInInsertionOrder) {
   add(nm("Smith", "John"));
   add(nm("Brown", "Ann"));
   add(nm("SMITH", "JOHN Q."));
@@ -150,7 +165,7 @@ TEST_F(NamesTest, DuplicatesKeptInInsertionOrder) {
   EXPECT_EQ(s.count(), 4);
 }
 
-TEST_F(NamesTest, KeyCutsLastAt17AndFirstAt5) {
+TEST_P(NamesTest, KeyCutsLastAt17AndFirstAt5) {
   // Equal in the first 17 of the last name and the first 5 of the first: insertion order.
   add(nm("ABCDEFGHIJKLMNOPQZZZ", "ROBERTA"));
   add(nm("ABCDEFGHIJKLMNOPQAAA", "ROBERT"));
@@ -160,14 +175,14 @@ TEST_F(NamesTest, KeyCutsLastAt17AndFirstAt5) {
                           "ABCDEFGHIJKLMNOPQAAA|ROBERT", "ABCDEFGHIJKLMNOPQ|ROBERTO"}));
 }
 
-TEST_F(NamesTest, CaseIgnoredInOrder) {
+TEST_P(NamesTest, CaseIgnoredInOrder) {
   add(nm("adams"));
   add(nm("ZULU"));
   add(nm("Baker"));
   EXPECT_EQ(forward(), (V{"adams|", "Baker|", "ZULU|"}));
 }
 
-TEST_F(NamesTest, BlankZipFirstInZipOrder) {
+TEST_P(NamesTest, BlankZipFirstInZipOrder) {
   add(nm("AARDVARK", "", "90210"));
   add(nm("ZEBRA", "", ""));
   add(nm("MIDDLE", "", "00001"));
@@ -179,7 +194,7 @@ TEST_F(NamesTest, BlankZipFirstInZipOrder) {
   EXPECT_EQ(forward(), (V{"AARDVARK|", "ABLE|", "MIDDLE|", "YAK|", "ZEBRA|"}));
 }
 
-TEST_F(NamesTest, SeekSemantics) {
+TEST_P(NamesTest, SeekSemantics) {
   add(nm("BAKER", "AL"));
   add(nm("JONES", "BOB", "12345"));
   add(nm("JONES", "ANN"));
@@ -219,7 +234,7 @@ TEST_F(NamesTest, SeekSemantics) {
   EXPECT_EQ(q::clip(r.NAM_LAST), "MILLER");
 }
 
-TEST_F(NamesTest, NextPrevSkipAtBothEnds) {
+TEST_P(NamesTest, NextPrevSkipAtBothEnds) {
   for (const char* n : {"A", "B", "C", "D", "E"}) add(nm(n));
   q::NameRec r;
   s.top();
@@ -270,15 +285,20 @@ TEST_F(NamesTest, NextPrevSkipAtBothEnds) {
 
 // The moves, each alone and inside a read run, where forward reads keep one statement
 // stepping from name to name.
-class NamesMoves : public NamesTest, public ::testing::WithParamInterface<bool> {
+class NamesMoves : public ::testing::TestWithParam<std::tuple<q::test::Engine, bool>>, public NamesOnAnEngine {
  protected:
   std::optional<q::NamesStore::ReadRun> run;
-  void SetUp() override {
-    NamesTest::SetUp();
-    if (GetParam()) run.emplace(s);
+  NamesMoves() : NamesOnAnEngine(std::get<0>(GetParam())) {
+    if (std::get<1>(GetParam())) run.emplace(s);
   }
 };
-INSTANTIATE_TEST_SUITE_P(AloneAndInAReadRun, NamesMoves, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(AloneAndInAReadRun, NamesMoves,
+                         ::testing::Combine(::testing::Values(q::test::Engine::Sqlite, q::test::Engine::Postgres),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return q::test::engine_name({std::get<0>(info.param), info.index}) +
+                                  (std::get<1>(info.param) ? "InARun" : "Alone");
+                         });
 
 TEST_P(NamesMoves, LongRunOfEqualKeysBothWays) {
   const int kRun = 3000;
@@ -378,7 +398,7 @@ TEST_P(NamesMoves, AddPutDelWithKeyChanges) {
   EXPECT_EQ(q::clip(r.NAM_LAST), "CLARK");
 }
 
-TEST_F(NamesTest, RecordBytesRoundTrip) {
+TEST_P(NamesTest, RecordBytesRoundTrip) {
   q::NameRec r;
   r.NAM_TITLE = "Dr.";
   r.NAM_FRST = "J\x81rgen";  // CP437 u-umlaut
@@ -410,7 +430,7 @@ TEST_F(NamesTest, RecordBytesRoundTrip) {
   EXPECT_EQ(back.NAM_TITLE, std::string(12, 'T'));
 }
 
-TEST_F(NamesTest, PointerAndGet) {
+TEST_P(NamesTest, PointerAndGet) {
   add(nm("ONE"));
   int64_t one = s.pointer();
   add(nm("TWO"));
@@ -435,7 +455,7 @@ TEST_F(NamesTest, PointerAndGet) {
   EXPECT_FALSE(s.error().empty());
 }
 
-TEST_F(NamesTest, CountKeptAcrossAddDelAndReopen) {
+TEST_P(SqliteNames, CountKeptAcrossAddDelAndReopen) {
   for (int i = 0; i < 10; ++i) add(nm("N" + std::to_string(i)));
   EXPECT_EQ(s.count(), 10);
   q::NameRec r;
@@ -464,7 +484,7 @@ TEST_F(NamesTest, CountKeptAcrossAddDelAndReopen) {
   sqlite3_close(db);
 }
 
-TEST_F(NamesTest, ClosedStoreOpensAgainOnUse) {
+TEST_P(NamesTest, ClosedStoreOpensAgainOnUse) {
   add(nm("ONE"));
   s.close();
   EXPECT_FALSE(s.is_open());
@@ -472,7 +492,7 @@ TEST_F(NamesTest, ClosedStoreOpensAgainOnUse) {
   EXPECT_TRUE(s.is_open());
 }
 
-TEST_F(NamesTest, BatchCommitAndRollback) {
+TEST_P(NamesTest, BatchCommitAndRollback) {
   add(nm("BEFORE"));
   {
     q::NamesStore::Batch b(s);
@@ -495,37 +515,35 @@ TEST_F(NamesTest, BatchCommitAndRollback) {
   q::NameRec r;
   EXPECT_FALSE(s.next(r));
   s.close();
-  ASSERT_TRUE(s.open(file));
   EXPECT_EQ(s.count(), 101);
   // Writes work normally after a rollback.
   add(nm("AFTER"));
   EXPECT_EQ(s.count(), 102);
 }
 
-TEST_F(NamesTest, BatchIsOneTransaction) {
+TEST_P(NamesTest, BatchIsOneTransaction) {
   q::NamesStore::Batch b(s);
   add(nm("PENDING"));
   // Another connection sees nothing until the commit.
-  q::SqliteNamesStore other;
-  ASSERT_TRUE(other.open(file)) << other.error();
+  auto other = room.open_names();
+  EXPECT_EQ(other->count(), 0);
   ASSERT_TRUE(b.commit());
-  EXPECT_EQ(other.count(), 1);
+  EXPECT_EQ(other->count(), 1);
 }
 
 // A read run holds one view of the file from its first read to its end: another program
 // stores a change meanwhile (the log lets it), which the run sees once it is over. Inside a
 // batch it is part of the batch.
-TEST_F(NamesTest, ReadRunIsOneReadTransaction) {
+TEST_P(NamesTest, ReadRunIsOneReadTransaction) {
   add(nm("ONE"));
-  q::SqliteNamesStore other;
-  ASSERT_TRUE(other.open(file)) << other.error();
-  other.set_busy_timeout(50);
+  auto other = room.open_names();
+  other->set_busy_timeout(50);
   q::NameRec r;
   {
     q::NamesStore::ReadRun run(s);
     s.top();
     ASSERT_TRUE(s.next(r)) << s.error();
-    EXPECT_TRUE(other.add(nm("TWO"))) << other.error();
+    EXPECT_TRUE(other->add(nm("TWO"))) << other->error();
     EXPECT_EQ(s.count(), 1);
     EXPECT_FALSE(s.next(r));
   }
@@ -540,31 +558,28 @@ TEST_F(NamesTest, ReadRunIsOneReadTransaction) {
     }
     ASSERT_TRUE(b.commit()) << s.error();
   }
-  EXPECT_EQ(other.count(), 3);
+  EXPECT_EQ(other->count(), 3);
 }
 
-TEST_F(NamesTest, WriteErrorsAreWords) {
+TEST_P(NamesTest, WriteErrorsAreWords) {
   add(nm("ONE"));
   q::NameRec r;
   s.top();
   ASSERT_TRUE(s.next(r));
   // Another connection holds the write lock: a store with a short wait sees it locked.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  s.set_busy_timeout(50);  // (normally it waits a few seconds before giving up)
-  EXPECT_FALSE(s.add(nm("TWO")));
-  EXPECT_EQ(s.error(), "database is locked");
-  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  {
+    const auto lock = room.hold_write_lock();
+    s.set_busy_timeout(50);  // (normally it waits a few seconds before giving up)
+    EXPECT_FALSE(s.add(nm("TWO")));
+    EXPECT_EQ(s.error(), "database is locked");
+  }
   EXPECT_TRUE(s.add(nm("TWO"))) << s.error();
   // put/del with nothing read.
-  q::SqliteNamesStore fresh;
-  ASSERT_TRUE(fresh.open(file));
-  EXPECT_FALSE(fresh.put(nm("X")));
-  EXPECT_FALSE(fresh.error().empty());
-  EXPECT_FALSE(fresh.del());
-  EXPECT_FALSE(fresh.error().empty());
+  auto fresh = room.open_names();
+  EXPECT_FALSE(fresh->put(nm("X")));
+  EXPECT_FALSE(fresh->error().empty());
+  EXPECT_FALSE(fresh->del());
+  EXPECT_FALSE(fresh->error().empty());
 }
 
 // ---- open() errors -------------------------------------------------------------------------
@@ -713,14 +728,25 @@ q::CatRec cat(const char* code, const char* desc) {
 
 }  // namespace
 
-TEST(Cats, LoadAndRewriteInStoredOrder) {
+TEST(Cats, CreateRefusesAnExistingFile) {
   TempDir dir;
   fs::path f = dir / "CATS.DAT";
   std::string err;
   ASSERT_TRUE(q::SqliteCatsStore::create(f, err)) << err;
   EXPECT_FALSE(q::SqliteCatsStore::create(f, err));
-  q::SqliteCatsStore c;
-  ASSERT_TRUE(c.open(f)) << c.error();
+}
+
+// The categories, the same on either engine.
+class CatsTest : public ::testing::TestWithParam<q::test::Engine> {
+ protected:
+  q::test::StoreRoom room{GetParam()};
+  std::unique_ptr<q::CatsStore> store = room.open_cats();
+  q::CatsStore& c = *store;
+};
+INSTANTIATE_TEST_SUITE_P(Engines, CatsTest, ::testing::Values(q::test::Engine::Sqlite, q::test::Engine::Postgres),
+                         q::test::engine_name);
+
+TEST_P(CatsTest, LoadAndRewriteInStoredOrder) {
   std::vector<q::CatRec> got{cat("X", "junk")};
   ASSERT_TRUE(c.load(got));
   EXPECT_TRUE(got.empty());
@@ -738,13 +764,7 @@ TEST(Cats, LoadAndRewriteInStoredOrder) {
   EXPECT_TRUE(got.empty());
 }
 
-TEST(Cats, ClosedFileOpensAgain) {
-  TempDir dir;
-  fs::path f = dir / "CATS.DAT";
-  std::string err;
-  ASSERT_TRUE(q::SqliteCatsStore::create(f, err));
-  q::SqliteCatsStore c;
-  ASSERT_TRUE(c.open(f));
+TEST_P(CatsTest, ClosedFileOpensAgain) {
   c.close();
   EXPECT_FALSE(c.is_open());
   ASSERT_TRUE(c.rewrite({cat("A", "Alpha")})) << c.error();
@@ -901,10 +921,11 @@ V walk_ids(q::NamesStore& s, bool fwd) {
   return out;
 }
 
-// The same, of every name, keeping those that carry the code.
+// The same, of every name, keeping those that carry the code (read in one run, as a job reads).
 V filtered(q::NamesStore& s, char code) {
   const char held = s.category();
   s.set_category(' ');
+  q::NamesStore::ReadRun run(s);
   V out;
   q::NameRec r;
   s.top();
@@ -917,7 +938,7 @@ V filtered(q::NamesStore& s, char code) {
 
 // The keys the code builds to seek and to place search results are the very bytes the file
 // computes in its key columns.
-TEST_F(NamesTest, KeysBuiltInCodeAreTheFilesKeys) {
+TEST_P(SqliteNames, KeysBuiltInCodeAreTheFilesKeys) {
   const std::vector<q::NameRec> names = {
       nm("Smith", "John", "82061"), nm("smith  ", "johnny", "82061-0248"),
       nm("Worthington-Smythe-Jones", "Alexander"), nm("O'Brien", "", " 1"),
@@ -999,7 +1020,7 @@ constexpr const char* kCurrentLayout = "1364545074";
 // A category view reaches exactly the names that carry the code, in the order of the file,
 // both ways: a code few names carry (read as a list), a code carried by many (found by a
 // walk), one nobody carries; and it stays right as names are added, changed and deleted.
-TEST_F(NamesTest, ACategoryViewReachesExactlyItsNames) {
+TEST_P(NamesTest, ACategoryViewReachesExactlyItsNames) {
   {
     q::NamesStore::Batch b(s);
     for (int i = 0; i < 20050; ++i)
@@ -1043,10 +1064,12 @@ TEST_F(NamesTest, ACategoryViewReachesExactlyItsNames) {
   EXPECT_EQ(walk_ids(s, true), want);
   // The category rows on file agree too: a view opened afresh reads them.
   s.close();
-  ASSERT_TRUE(s.open(file)) << s.error();
   s.set_category('Z');
   EXPECT_EQ(walk_ids(s, true), want);
-  EXPECT_EQ(sql_one(file, "SELECT count(*) FROM cat_id WHERE code=x'5A'"), "5");
+  EXPECT_EQ(GetParam() == q::test::Engine::Sqlite
+                ? sql_one(file, "SELECT count(*) FROM cat_id WHERE code=x'5A'")
+                : room.database().one("SELECT count(*) FROM quillory_members WHERE code = '\\x5a'"),
+            "5");
 }
 
 // A names file of the first layout opens: it is upgraded once, keeps every record under its

@@ -101,8 +101,10 @@ void make_data_files(const fs::path& dir, const SetupRec& set) {
   if (!SetupFile::create(dir / "SETUP.DAT", set, err)) throw std::runtime_error(err);
 }
 
-Rig::Rig(const SetupRec& set) {
-  make_data_files(dir.path(), set);
+Rig::Rig(const SetupRec& set, Engine engine) {
+  std::string err;
+  make_stores(engine, dir.path(), database);
+  if (!SetupFile::create(dir.path() / "SETUP.DAT", set, err)) throw std::runtime_error(err);
   files = std::make_unique<DataFiles>();
   if (auto failure = open_data(*files, dir.path())) throw std::runtime_error(*failure);
   help.add("MENU", "The main menu.");
@@ -116,14 +118,14 @@ std::string Rig::dump() const {
 }
 
 void Rig::add_name(const NameRec& n) {
-  if (!files->names.add(n)) throw std::runtime_error(files->names.error());
+  if (!files->names->add(n)) throw std::runtime_error(files->names->error());
 }
 
 void Rig::add_category(char code, const std::string& desc) {
   CatRec c{std::string(1, code), pad(desc, 30)};
   s->CATTBL.push_back(c);
   sort_cattbl(s->CATTBL);
-  if (!files->cats.rewrite(s->CATTBL)) throw std::runtime_error(files->cats.error());
+  if (!files->cats->rewrite(s->CATTBL)) throw std::runtime_error(files->cats->error());
 }
 
 std::string read_file(const fs::path& p) {

@@ -14,6 +14,9 @@
 #include "platform/help.h"
 #include "platform/keyboard.h"
 #include "store/data_files.h"
+#include "store/sqlite_cats_store.h"
+#include "store/sqlite_names_store.h"
+#include "support/engines.h"
 #include "platform/print_device.h"
 #include "platform/screen.h"
 #include "platform/serial_linux.h"
@@ -85,10 +88,12 @@ class Env {
 // Makes empty data files in dir (as quillory-init does), with the given setup record.
 void make_data_files(const std::filesystem::path& dir, const SetupRec& set = default_setup());
 
-// A session over a fresh data directory.
+// A session over a fresh data directory, its names and categories on the engine.
 struct Rig {
-  explicit Rig(const SetupRec& set = default_setup());
+  explicit Rig(const SetupRec& set = default_setup(), Engine engine = Engine::Sqlite);
+  explicit Rig(Engine engine) : Rig(default_setup(), engine) {}
   TempDir dir;
+  std::unique_ptr<PgDatabase> database;  // the PostgreSQL engine's, outliving the stores
   std::unique_ptr<DataFiles> files;
   Screen scr;
   ScriptedKeyboard kb;

@@ -22,8 +22,9 @@ constexpr const char* kReason = "the data directory is read-only";
 
 // The names file opened again as a read-only directory opens it.
 void make_read_only(Rig& r) {
-  r.files->names.close();
-  ASSERT_TRUE(r.files->names.open(r.dir.path() / "NAMES.DAT", kReason));
+  auto& names = dynamic_cast<SqliteNamesStore&>(*r.files->names);
+  names.close();
+  ASSERT_TRUE(names.open(r.dir.path() / "NAMES.DAT", kReason));
 }
 
 bool refusal_shown(const Rig& r) {
@@ -74,7 +75,7 @@ TEST(ReadOnly, KeysThatLeadToAStoreAreRefusedAtOnce) {
         .press(K::Esc);
     c.screen(*r.s);
     EXPECT_TRUE(r.kb.finished());
-    EXPECT_EQ(r.files->names.count(), 1);
+    EXPECT_EQ(r.files->names->count(), 1);
   }
 }
 
