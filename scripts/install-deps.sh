@@ -4,7 +4,7 @@ set -euo pipefail
 needed=(cmake g++ make pkg-config libncurses-dev libsqlite3-dev libgtest-dev
         libbenchmark-dev clang libclang-rt-14-dev sqlite3
         libcairo2-dev fonts-dejavu-core poppler-utils
-        man-db dpkg-dev libxml2-dev glabels-data)
+        man-db dpkg-dev libxml2-dev glabels-data libicu-dev)
 missing=()
 for p in "${needed[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -281,21 +281,6 @@ constexpr std::array<char16_t, 32> kWindows1252 = {
 
 }  // namespace
 
-bool valid_utf8(std::string_view bytes) {
-  size_t i = 0;
-  while (i < bytes.size()) {
-    if (uint8_t(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    char32_t c;
-    size_t n = decode(bytes, i, c);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
 size_t utf8_to_cp437(std::string_view utf8, std::string& out) {
   Sink sink{out};
   utf8_into(sink, utf8, nullptr);

@@ -9,11 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace q {
+#include "data/unicode.h"
 
-// Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above
-// U+10FFFF, no sequence cut short.
-bool valid_utf8(std::string_view bytes);
+namespace q {
 
 // Each appends the text in CP437 to out and returns how many characters it replaced.
 size_t utf8_to_cp437(std::string_view utf8, std::string& out);
