@@ -85,6 +85,25 @@ Fit fit_columns(std::string_view s, size_t cols) {
   return {i, used};
 }
 
+Fit char_at(std::string_view s, size_t i) {
+  size_t end = i;
+  const int cols = char_columns(next_char(s, end));
+  for (size_t next = end; next < s.size(); end = next)
+    if (char_columns(next_char(s, next)) != 0) break;
+  return {end - i, size_t(cols)};
+}
+
+size_t last_char_start(std::string_view s) {
+  size_t last = 0;
+  for (size_t i = 0; i < s.size(); i += char_at(s, i).bytes) last = i;
+  return last;
+}
+
+char32_t upper_char(char32_t c) {
+  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+  return is_raw_byte(c) ? c : char32_t(u_toupper(UChar32(c)));
+}
+
 size_t bytes_of_chars(std::string_view s, size_t n) {
   size_t i = 0;
   for (size_t taken = 0; i < s.size();) {
@@ -121,13 +140,29 @@ std::string nfc(std::string_view s) {
 }
 
 void fold_into(std::string& out, std::string_view s) {
-  if (is_ascii(s)) {
-    for (char c : s) out += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-    return;
+  for (size_t i = 0; i < s.size();) {
+    const char b = s[i];
+    if (static_cast<unsigned char>(b) < 0x80) {
+      out += (b >= 'a' && b <= 'z') ? char(b - 'a' + 'A') : b;
+      ++i;
+      continue;
+    }
+    size_t end = i;  // a run of well-formed characters beyond ASCII
+    while (end < s.size() && static_cast<unsigned char>(s[end]) >= 0x80) {
+      size_t next = end;
+      if (is_raw_byte(next_char(s, next))) break;
+      end = next;
+    }
+    if (end == i) {  // a byte that is not UTF-8 stays as it is
+      out += b;
+      ++i;
+      continue;
+    }
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data() + i, int32_t(end - i)));
+    folder().transliterate(u);
+    u.toUTF8String(out);
+    i = end;
   }
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), int32_t(s.size())));
-  folder().transliterate(u);
-  u.toUTF8String(out);
 }
 
 std::string folded(std::string_view s) {

@@ -33,9 +33,16 @@ struct Fit {
 };
 Fit fit_columns(std::string_view s, size_t cols);
 inline size_t bytes_in_columns(std::string_view s, size_t cols) { return fit_columns(s, cols).bytes; }
+// The character that starts at s[i], with the marks that follow it: its bytes and columns.
+Fit char_at(std::string_view s, size_t i);
+// Where the last character of s starts (its marks go with it); 0 for an empty text.
+size_t last_char_start(std::string_view s);
 // How many bytes the first n characters take (combining marks belong to the character
 // before them).
 size_t bytes_of_chars(std::string_view s, size_t n);
+
+// A letter as its capital (ß stays, having no single capital); anything else as it is.
+char32_t upper_char(char32_t c);
 
 // Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above
 // U+10FFFF, no sequence cut short.
@@ -47,6 +54,7 @@ std::string nfc(std::string_view s);
 // Case- and accent-blind form for keys and searches: letters in capitals, accents off, Latin
 // letters without a decomposition to their base (Å, Ç, É, Ł to A, C, E, L; ß to SS). Plain
 // ASCII only has its letters upper-cased, so its keys are byte for byte as they always were.
+// A byte that is not UTF-8 stays as it is.
 void fold_into(std::string& out, std::string_view s);
 std::string folded(std::string_view s);
 

@@ -130,6 +130,15 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+void append_cp437_text(std::string& out, std::string_view cp437) {
+  for (char ch : cp437) {
+    if (static_cast<unsigned char>(ch) < 0x80)
+      out += ch;
+    else
+      append_utf8(out, cp437_to_unicode(static_cast<unsigned char>(ch)));
+  }
+}
+
 std::string cp437_to_utf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());

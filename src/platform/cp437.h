@@ -13,6 +13,10 @@ char32_t cp437_to_unicode(uint8_t b);
 // The CP437 byte for a character, or -1 when CP437 has no such character.
 int unicode_to_cp437(char32_t c);
 
+// Appends CP437 text as files hold it, as UTF-8: bytes below 128 as they are (line ends and
+// other controls stay controls), the others by their glyphs (\x82 is é).
+void append_cp437_text(std::string& out, std::string_view cp437);
+
 // CP437 text as UTF-8, each byte by its glyph.
 std::string cp437_to_utf8(std::string_view cp437);
 

@@ -6,9 +6,11 @@
 
 #include "data/session.h"
 #include "data/text.h"
+#include "data/unicode.h"
 #include "format/compose.h"
 #include "pdf/nudge_file.h"
 #include "pdf/pdf_device.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "store/selection.h"
 #include "store/store.h"
@@ -33,7 +35,15 @@ uint64_t control_bytes(uint64_t w) { return (w - 0x2020202020202020ull) & ~w & 0
 // The text of a printed line. Control bytes in it print as blanks: a stray Esc, bell or form
 // feed in an imported name or note must not change the printer's settings or eject a sheet
 // in mid-page. Every line of every job passes here; the job's own control strings do not.
-void append_text(std::string& out, std::string_view line) {
+// The printers speak code page 437: text beyond plain ASCII goes in its CP437 form, one byte
+// per column (the PDF printer reads the same bytes).
+void append_text(std::string& out, std::string_view text) {
+  std::string cp437;
+  std::string_view line = text;
+  if (!is_ascii(text)) {
+    append_cp437(cp437, text);
+    line = cp437;
+  }
   const size_t from = out.size();
   out += line;
   // The line itself is looked at, not its copy: reading back bytes just written stalls.
@@ -217,7 +227,7 @@ void PrintJob::fault(const std::string& error) {
   s_.scr.show_cursor(false);
   for (;;) {
     Key k = s_.kbd.get();
-    const char c = is_char(k) ? upper(char(k.ch)) : 0;
+    const char c = typed_letter(k);
     if (c == 'R') return;
     if (c == 'I') {
       dropped_ = true;
