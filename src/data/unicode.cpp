@@ -6,6 +6,9 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -66,9 +69,26 @@ size_t columns(std::string_view s) {
   return n;
 }
 
-Fit fit_columns(std::string_view s, size_t cols) {
-  size_t used = 0;
+namespace {
+
+// How many of the first n bytes are ASCII.
+size_t ascii_run(std::string_view s, size_t n) {
   size_t i = 0;
+  for (uint64_t w; i + 8 <= n; i += 8) {  // eight bytes at a time: a field is mostly blanks
+    std::memcpy(&w, s.data() + i, 8);
+    if (w & 0x8080808080808080ull) break;
+  }
+  while (i < n && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
+Fit fit_columns(std::string_view s, size_t cols) {
+  // Plain ASCII, as most fields, is a column a byte.
+  size_t i = ascii_run(s, std::min(s.size(), cols));
+  if (i == s.size() || (i == cols && static_cast<unsigned char>(s[i]) < 0x80)) return {i, i};
+  size_t used = i;
   while (i < s.size()) {
     if (static_cast<unsigned char>(s[i]) < 0x80) {
       if (used == cols) break;
@@ -105,8 +125,9 @@ char32_t upper_char(char32_t c) {
 }
 
 size_t bytes_of_chars(std::string_view s, size_t n) {
-  size_t i = 0;
-  for (size_t taken = 0; i < s.size();) {
+  size_t i = ascii_run(s, std::min(s.size(), n));
+  if (i == s.size() || (i == n && static_cast<unsigned char>(s[i]) < 0x80)) return i;
+  for (size_t taken = i; i < s.size();) {
     size_t next = i;
     const char32_t c = next_char(s, next);
     if (char_columns(c) > 0 || c < 0x300) {  // a mark rides on the character before it

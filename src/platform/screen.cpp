@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "data/text.h"
 #include "data/unicode.h"
 #include "platform/cp437.h"
 
@@ -29,10 +28,12 @@ const Cell& Screen::at(int row, int col) const {
 
 // A cell written over half of a wide character blanks its other half.
 void Screen::set(int row, int col, Cell cell) {
-  Cell& here = at(row, col);
-  if (here.ch == kWideTail && col > 1) at(row, col - 1).ch = ' ';
-  if (col < kScreenCols && char_columns(here.ch) == 2 && at(row, col + 1).ch == kWideTail)
-    at(row, col + 1).ch = ' ';
+  Cell* line = &at(row, 1);
+  Cell& here = line[col - 1];
+  if (here.ch == kWideTail && col > 1)
+    line[col - 2].ch = ' ';
+  else if (col < kScreenCols && line[col].ch == kWideTail && char_columns(here.ch) == 2)
+    line[col].ch = ' ';
   here = cell;
 }
 
@@ -40,6 +41,13 @@ void Screen::put(int row, int col, std::string_view text, uint8_t a) {
   if (row < 1 || row > kScreenRows) return;
   int c = col;
   for (size_t i = 0; i < text.size() && c <= kScreenCols;) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b < 0x7F) {  // plain ASCII, most of every screen
+      if (c >= 1) set(row, c, Cell{b, a});
+      ++i;
+      ++c;
+      continue;
+    }
     char32_t ch = next_char(text, i);
     if (is_raw_byte(ch)) ch = cp437_to_unicode(uint8_t(ch & 0xFF));
     else if (ch < 0x20 || ch == 0x7F) ch = cp437_to_unicode(uint8_t(ch));  // the DOS pictures
@@ -147,7 +155,7 @@ void Window::put(int row, int col, std::string_view text, uint8_t a) {
   // Clip to the window so a long text never writes past its frame.
   int room = cols_ - col + 1;
   if (room <= 0 || row < 1 || row > rows_) return;
-  scr_.put(top_ + row - 1, left_ + col - 1, cut(text, size_t(room)), a);
+  scr_.put(top_ + row - 1, left_ + col - 1, text.substr(0, bytes_in_columns(text, size_t(room))), a);
 }
 
 void Window::fill(int row, int col, int rows, int cols, uint8_t a) {
