@@ -71,8 +71,8 @@ class CatList {
 };
 
 void draw_frame(Window& w) {
-  const std::string arrows{glyph::kDown, glyph::kUp};
-  const std::string enter{glyph::kEnter, glyph::kEnterTail};
+  const std::string arrows = std::string(glyph::kDown) + glyph::kUp;
+  const std::string enter = glyph::kEnter;
   w.put(2, 15, "Categories");
   w.hline(3);
   w.hline(18);

@@ -92,7 +92,9 @@ void UPDT_CAT(Session& s) {
 
   Form f(s, w, "UP_CATS");
   f.add_stop();
-  f.add({.row = 5, .col = 16, .width = 1, .value = &s.cat.CAT_CODE, .upper = true});
+  // A code is one byte wherever the names carry it: a character of ASCII.
+  f.add({.row = 5, .col = 16, .width = 1, .value = &s.cat.CAT_CODE, .upper = true,
+         .allow = [](char32_t c) { return c < 0x80; }});
   f.add({.row = 6, .col = 16, .width = 30, .value = &s.cat.CAT_DESC});
   f.add_stop();
   f.add({.waits = true});

@@ -1,6 +1,7 @@
 // The name record's widths and keys, and the setup record to and from its 325 bytes.
 #include "data/records.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "data/text.h"
@@ -16,7 +17,10 @@ namespace {
 
 struct Writer {
   std::string out;
-  void text(const std::string& s, size_t w) { out += pad(s, w); }
+  void text(const std::string& s, size_t w) {  // bytes: the file's text is code page 437
+    out.append(s, 0, w);
+    out.append(w - std::min(s.size(), w), ' ');
+  }
   void byte(uint8_t b) { out += char(b); }
   void i16(int16_t v) {
     out += char(uint16_t(v) & 0xff);
@@ -93,7 +97,19 @@ struct In {
   void operator()(int16_t& v) { v = r.i16(); }
 };
 
+struct EachText {
+  const std::function<void(std::string&)>& fn;
+  void operator()(std::string& s, size_t) { fn(s); }
+  void operator()(uint8_t&) {}
+  void operator()(int16_t&) {}
+};
+
 }  // namespace
+
+void each_setup_text(SetupRec& s, const std::function<void(std::string&)>& fn) {
+  EachText e{fn};
+  walk(e, s);
+}
 
 std::string setup_to_bytes(const SetupRec& s) {
   Out o;

@@ -1,10 +1,13 @@
 // The three record layouts: names (NAMES.DAT), categories (CATS.DAT) and the
-// 325-byte setup record (SETUP.DAT). Text fields always hold exactly their width.
+// 325-byte setup record (SETUP.DAT). Text fields hold UTF-8 of exactly their width in columns.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "data/unicode.h"
 
 namespace q {
 
@@ -28,9 +31,9 @@ struct NameRec {
   int32_t NAM_UPDT = 0;
   std::string NAM_CMTS;
 
-  // Views of the leading bytes that the keys use.
-  std::string NAM_FRST5() const { return NAM_FRST.substr(0, 5); }
-  std::string NAM_LAST17() const { return NAM_LAST.substr(0, 17); }
+  // The leading characters that the keys use.
+  std::string NAM_FRST5() const { return NAM_FRST.substr(0, bytes_of_chars(NAM_FRST, 5)); }
+  std::string NAM_LAST17() const { return NAM_LAST.substr(0, bytes_of_chars(NAM_LAST, 17)); }
 
   // Blank every text field, zero the date.
   void clear() { *this = NameRec{}; }
@@ -44,7 +47,7 @@ struct NameRec {
 struct NameField {
   const char* name;
   std::string NameRec::*text;  // null for the date
-  size_t width;                // bytes on the record: the date is a long
+  size_t width;                // columns; the date is a long of 4 bytes
   int32_t NameRec::*date = nullptr;
 };
 
@@ -138,9 +141,12 @@ struct SetupRec {
   bool operator==(const SetupRec&) const = default;
 };
 
-// The exact 325-byte image of SETUP.DAT and back.
+// The exact 325-byte image of SETUP.DAT and back, each text field as its bytes. The file holds
+// code page 437, the record UTF-8: its reader and writer turn the text fields over.
 std::string setup_to_bytes(const SetupRec& s);
 SetupRec setup_from_bytes(std::string_view bytes);  // needs kSetupSize bytes
+// Calls fn on every text field of the record.
+void each_setup_text(SetupRec& s, const std::function<void(std::string&)>& fn);
 // Values that pass every check of the setup screens (for new data files).
 SetupRec default_setup();
 

@@ -1,12 +1,14 @@
-// Fixed-width text helpers. Every field of the system is a run of code page 437 bytes,
-// padded on the right with spaces; these are the only rules for handling such text.
+// Fixed-width text helpers. Every field of the system is UTF-8 text padded on the right with
+// spaces to its width in terminal columns (see data/unicode.h for what a column is); these
+// are the only rules for handling such text. A cut never splits a character: a wide
+// character that does not fit leaves a blank column instead.
 #pragma once
 #include <string>
 #include <string_view>
 
 namespace q {
 
-// Cut to width, or pad with spaces up to width.
+// Cut to width columns, or pad with spaces up to width columns.
 std::string pad(std::string_view s, size_t width);
 // The same written over `out`, whose room is kept: no allocation once it is large enough.
 void pad_into(std::string& out, std::string_view s, size_t width);
@@ -17,11 +19,11 @@ inline std::string_view clipped(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
 }
-// The first n characters (fewer when s is shorter).
+// The first n columns (fewer when s is shorter).
 std::string cut(std::string_view s, size_t n);
 // Which side of a centred text takes the odd spare column.
 enum class OddColumn { Right, Left };
-// Centred in width, the spare columns split evenly and the odd one on the given side; cut
+// Centred in width columns, the spare columns split evenly and the odd one on the given side; cut
 // when longer. The screens' message and status lines and the report titles put it on the
 // right, the address book's page numbers on the left.
 std::string centre(std::string_view s, size_t width, OddColumn odd);

@@ -5,6 +5,7 @@
 
 #include "data/dates.h"
 #include "data/text.h"
+#include "data/unicode.h"
 #include "exchange/charsets.h"
 #include "exchange/countries.h"
 #include "exchange/text_view.h"
@@ -31,10 +32,9 @@ void blank_fields(NameRec& r) {
 
 // Sets a fixed-width field from text, cut at its width; cut is set when text was lost.
 void put(std::string& field, std::string_view text, bool& cut) {
-  const size_t width = field.size();
-  if (clipped(text).size() > width) cut = true;
-  field.assign(text.substr(0, std::min(width, text.size())));
-  field.resize(width, ' ');
+  const size_t width = columns(field);  // a field is always its width
+  if (columns(clipped(text)) > width) cut = true;
+  pad_into(field, text, width);
 }
 
 void put_upper(std::string& field, std::string_view text, bool& cut) {
@@ -352,7 +352,6 @@ void Contact::clear() {
   addresses.clear();
   categories.clear();
   updated = 0;
-  replaced = 0;
 }
 
 Contact::Phone* Contact::add_phone() {
@@ -398,7 +397,7 @@ void Contact::add_category_list(std::string_view list, bool keep_places) {
   end_word();
 }
 
-void append_value(Contact& c, std::string_view raw, Charset cs, std::string& out) {
+void append_value(std::string_view raw, Charset cs, std::string& out) {
   // Line ends, tabs and other controls in a value are blanks in a field (a CR LF is one).
   // They are blanked before decoding: CP437's picture characters decode to bytes below 32
   // too, and stay.
@@ -418,9 +417,9 @@ void append_value(Contact& c, std::string_view raw, Charset cs, std::string& out
   }
   switch (cs) {
     case Charset::Undeclared:
-    case Charset::Utf8: c.replaced += undeclared_to_cp437(raw, out); break;
-    case Charset::Windows1252: c.replaced += windows1252_to_cp437(raw, out); break;
-    case Charset::Cp437: out.append(raw); break;
+    case Charset::Utf8: append_undeclared(out, raw); break;
+    case Charset::Windows1252: append_windows1252(out, raw); break;
+    case Charset::Cp437: append_cp437_text(out, raw); break;
   }
 }
 
@@ -434,7 +433,7 @@ void put_street(Contact& c, Contact::Address& a, std::string_view text, size_t f
     std::string_view one = text.substr(0, nl);
     if (!one.empty() && one.back() == '\r') one.remove_suffix(1);
     if (a.street.size() <= line) a.street.resize(line + 1);
-    if (a.street[line].empty()) append_value(c, one, cs, a.street[line]);
+    if (a.street[line].empty()) append_value(one, cs, a.street[line]);
     if (nl == std::string_view::npos) return;
     text.remove_prefix(nl + 1);
   }
@@ -458,7 +457,6 @@ void contact_to_name(const Contact& c, ImportedName& out) {
   out.codes.clear();
   if (!blank(c.codes)) put(out.codes = r.NAM_CATS, c.codes, cut);
   out.cut = cut;
-  out.replaced = c.replaced > 0;
 }
 
 int32_t iso_date(std::string_view text) {

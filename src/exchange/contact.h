@@ -23,8 +23,7 @@ struct ImportedName {
   // The category string itself, padded to its width, where the file keeps it (this
   // program's own CSV); empty when the file gives none.
   std::string codes;
-  bool cut = false;       // text that did not fit was cut, or a telephone or address was left out
-  bool replaced = false;  // a character CP437 lacks became its nearest letters
+  bool cut = false;  // text that did not fit was cut, or a telephone or address was left out
 };
 
 // How a reader's text is encoded.
@@ -75,7 +74,6 @@ struct Contact {
   bool has_ext = false;
   int32_t updated = 0;
   bool cut = false;      // a reader had to leave something out
-  size_t replaced = 0;   // characters replaced while decoding
   // Bounds on what one name keeps, whatever the file holds.
   static constexpr size_t kMaxPhones = 16;
   static constexpr size_t kMaxAddresses = 8;
@@ -92,9 +90,8 @@ struct Contact {
   void add_category_list(std::string_view cp437, bool keep_places = false);
 };
 
-// Appends a raw value in its charset as CP437, control characters as blanks; counts the
-// replaced characters into c.replaced.
-void append_value(Contact& c, std::string_view raw, Charset cs, std::string& out);
+// Appends a raw value in its charset as UTF-8, control characters as blanks.
+void append_value(std::string_view raw, Charset cs, std::string& out);
 
 // Sets an address's street lines from text whose lines end at LF (a CR before it dropped),
 // from line `first` on, each only where it is still empty; lines past kMaxStreetLines are

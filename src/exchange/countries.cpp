@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "exchange/charsets.h"
 #include "exchange/text_view.h"
 
 namespace q {
@@ -77,21 +76,18 @@ constexpr Entry kCountries[] = {
 };
 
 struct Named {
-  std::string name;  // CP437
+  std::string_view name;
   const Country* country;
 };
 
-// Every name of the table in CP437, as the readers give text. (Names in other scripts are
-// left out: CP437 would make them question marks, alike.)
-std::vector<Named> cp437_names() {
+// Every name of the table.
+std::vector<Named> all_names() {
   std::vector<Named> all;
   for (const Entry& e : kCountries) {
     std::string_view names = e.names;
     for (;;) {
       const size_t bar = names.find('|');
-      std::string name;
-      utf8_to_cp437(names.substr(0, bar), name);
-      all.push_back({name, &e.country});
+      all.push_back({names.substr(0, bar), &e.country});
       if (bar == std::string_view::npos) break;
       names.remove_prefix(bar + 1);
     }
@@ -102,7 +98,7 @@ std::vector<Named> cp437_names() {
 }  // namespace
 
 const Country* country_named(std::string_view name) {
-  static const std::vector<Named> names = cp437_names();
+  static const std::vector<Named> names = all_names();
   name = trim(name);
   for (const Named& n : names)
     if (same_letters(n.name, name)) return n.country;

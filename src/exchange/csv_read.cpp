@@ -387,7 +387,7 @@ void CsvReader::fill_contact() {
     if (blank(raw) || col.role <= R::Ignore) continue;
     if (records_.overflow(i)) c.cut = true;
     auto set = [&](std::string& to) {
-      if (to.empty()) append_value(c, raw, Charset::Undeclared, to);  // the first column wins
+      if (to.empty()) append_value(raw, Charset::Undeclared, to);  // the first column wins
     };
     Contact::Address& a = addresses_[col.slot < kSlots ? col.slot : 0];
     if (col.role >= R::Street && col.role <= R::Country) used_slots_ |= 1u << col.slot;
@@ -419,7 +419,7 @@ void CsvReader::fill_contact() {
           Contact::Phone* p = c.add_phone();
           if (!p) break;
           std::string_view number = numbers.substr(0, sep);
-          append_value(c, list ? trim(number) : number, Charset::Undeclared, p->number);
+          append_value(list ? trim(number) : number, Charset::Undeclared, p->number);
           p->kinds = col.kinds | phone_kinds_[col.slot];
           p->pref = col.pref ? 1 : 0;
           if (sep == std::string_view::npos) break;
@@ -429,13 +429,13 @@ void CsvReader::fill_contact() {
       }
       case R::Categories:
         text_.clear();
-        append_value(c, raw, Charset::Undeclared, text_);
+        append_value(raw, Charset::Undeclared, text_);
         c.add_category_list(text_, has_codes_);
         break;
       case R::Codes: set(c.codes); break;
       case R::Note:
         if (!c.note.empty()) c.note += ' ';
-        append_value(c, raw, Charset::Undeclared, c.note);
+        append_value(raw, Charset::Undeclared, c.note);
         break;
       case R::Salutation: set(c.salutation); break;
       case R::Ext: set(c.ext); break;

@@ -4,7 +4,6 @@
 
 #include "data/text.h"
 #include "exchange/category_words.h"
-#include "exchange/charsets.h"
 #include "exchange/contact.h"
 
 namespace q {
@@ -22,17 +21,17 @@ constexpr std::array<std::string_view, kNameFields.size()> kHeaderNames = {
 // was, also one without a category on file, in a directory whose codes differ.
 constexpr std::string_view kCodesHeader = "Category Codes";
 
-// One field: clipped, as UTF-8, in quotes with its quotes doubled; a comma before all but
+// One field: clipped, in quotes with its quotes doubled; a comma before all but
 // the first.
-void append_field(std::string& out, std::string_view cp437, bool first) {
-  cp437 = clipped(cp437);
+void append_field(std::string& out, std::string_view text, bool first) {
+  text = clipped(text);
   if (!first) out += ',';
   out += '"';
-  for (size_t q; (q = cp437.find('"')) != std::string_view::npos; cp437.remove_prefix(q + 1)) {
-    append_utf8_of(out, cp437.substr(0, q + 1));
+  for (size_t q; (q = text.find('"')) != std::string_view::npos; text.remove_prefix(q + 1)) {
+    out += text.substr(0, q + 1);
     out += '"';
   }
-  append_utf8_of(out, cp437);
+  out += text;
   out += '"';
 }
 

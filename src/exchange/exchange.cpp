@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "data/text.h"
+#include "data/unicode.h"
+#include "platform/cp437.h"
 
 namespace q {
 
@@ -37,7 +39,7 @@ void append_export_line(std::string& out, const NameRec& r) {
     if (i > 0) out += ',';
     out += '"';
     const size_t from = out.size();
-    out.append(v, 0, end);
+    append_cp437(out, std::string_view(v).substr(0, end));  // the layout is code page 437
     if (v.find('"') < end) std::replace(out.begin() + std::ptrdiff_t(from), out.end(), '"', ' ');
     out += '"';
   }
@@ -61,13 +63,15 @@ bool ImportLineReader::next(std::string& line) {
     return false;
   }
   line.clear();
-  size_t pos = 0;  // where the next character goes
+  size_t pos = 0;  // where the next byte goes
+  size_t column = 0;      // characters before it, for tab stops
   bool quoted = false;    // inside a quoted field
   size_t field_size = 0;  // characters of the field being written, its quotes included
   auto put = [&](char c) {
     if (pos < line.size()) line[pos] = c;
     else line.push_back(c);
     ++pos;
+    if ((uint8_t(c) & 0xC0) != 0x80) ++column;  // not the inside of a UTF-8 character
     if (c == '"') quoted = !quoted;
     field_size = c == ',' && !quoted ? 0 : field_size + 1;
   };
@@ -85,11 +89,12 @@ bool ImportLineReader::next(std::string& line) {
       // Not a line end: what follows overwrites the line from its start, so a CR LF pair
       // ends a line just as a lone LF does.
       pos = 0;
+      column = 0;
       quoted = false;
       field_size = 0;
     } else if (c == '\t') {
       do put(' ');
-      while (pos % 8 != 0 && pos < kMaxLine);
+      while (column % 8 != 0 && pos < kMaxLine);
     } else {
       put(c == '\0' ? ' ' : c);  // a NUL is no character of a name: a blank, as the screen shows it
     }
@@ -128,9 +133,8 @@ bool fill_name(NameRec& r, const ExchangeFields& f) {
   for (size_t i = 0; i < kExchangeFields; ++i) {
     std::string& to = r.*kLineFields[i].text;
     const size_t width = kLineFields[i].width;
-    if (clipped(f[i]).size() > width) cut = true;
-    to.assign(f[i], 0, width);
-    to.resize(width, ' ');
+    if (columns(clipped(f[i])) > width) cut = true;
+    pad_into(to, f[i], width);
   }
   return cut;
 }

@@ -1,5 +1,7 @@
 #include "exchange/import_format.h"
 
+#include <algorithm>
+
 #include <vector>
 
 #include "data/text.h"
@@ -55,6 +57,9 @@ DetectedFormat detect_format(std::string_view head) {
 
 void LayoutScan::feed(std::string_view bytes) {
   if (ended_) return;
+  static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  for (size_t i = 0; i < bytes.size() && fed_ < kBom.size(); ++i, ++fed_)
+    if (bytes[i] != kBom[fed_]) bom_ = false;
   for (size_t i = 0; i < bytes.size(); ++i) {
     const uint8_t b = uint8_t(bytes[i]);
     if (b == kCtrlZ) {
@@ -84,35 +89,21 @@ void LayoutScan::feed(std::string_view bytes) {
 }
 
 std::string_view LayoutBytes::next() {
-  if (!utf8_ && !cr_lines_) return more_();  // code page 437 with LF line ends: as it comes
-  for (;;) {
-    if (line_ended_) {
-      replaced_before_line_ = convert_.replaced();
-      line_ended_ = false;
-    }
-    if (raw_.empty()) {
-      if (at_end_) return {};
-      raw_ = more_();
-      if (raw_.empty()) {
-        at_end_ = true;
-        out_.clear();
-        if (utf8_) convert_.finish(out_);
-        return out_;
-      }
-    }
-    const size_t end = raw_.find(cr_lines_ ? '\r' : '\n');
-    const size_t take = end == std::string_view::npos ? raw_.size() : end + 1;
-    const std::string_view piece = raw_.substr(0, take);
-    raw_.remove_prefix(take);
-    out_.clear();
-    if (utf8_) convert_.feed(piece, out_);
-    else out_.assign(piece);
-    if (end != std::string_view::npos) {
-      if (cr_lines_) out_.back() = '\n';
-      line_ended_ = true;
-    }
-    if (!out_.empty()) return out_;
+  std::string_view raw = more_();
+  while (skip_ > 0 && !raw.empty()) {  // the byte-order mark of a UTF-8 file
+    const size_t n = std::min(skip_, raw.size());
+    raw.remove_prefix(n);
+    skip_ -= n;
+    if (raw.empty()) raw = more_();
   }
+  if (raw.empty() || (!cp437_ && !cr_lines_)) return raw;
+  out_.clear();
+  if (cp437_)
+    append_cp437_text(out_, raw);
+  else
+    out_.assign(raw);
+  if (cr_lines_) std::replace(out_.begin(), out_.end(), '\r', '\n');
+  return out_;
 }
 
 }  // namespace q

@@ -45,36 +45,35 @@ class LayoutScan {
   void feed(std::string_view bytes);
   // Valid UTF-8 throughout, with at least one character above ASCII.
   bool utf8() const { return valid_ && need_ == 0 && above_ascii_; }
+  // Beyond ASCII and not valid UTF-8 throughout: code page 437, as DOS programs wrote it.
+  bool cp437() const { return above_ascii_ && !utf8(); }
   // A CR somewhere and no LF anywhere.
   bool cr_lines() const { return cr_ && !lf_; }
+  // A UTF-8 file that begins with a byte-order mark.
+  bool bom() const { return bom_ && fed_ >= 3 && utf8(); }
 
  private:
   bool ended_ = false;
-  bool valid_ = true, above_ascii_ = false, cr_ = false, lf_ = false;
+  bool valid_ = true, above_ascii_ = false, cr_ = false, lf_ = false, bom_ = true;
+  size_t fed_ = 0;  // bytes looked at for a byte-order mark
   int need_ = 0;            // continuation bytes still due
   uint8_t lo_ = 0x80, hi_ = 0xBF;  // the range of the next continuation byte
 };
 
-// The bytes of a file in the 15-field layout as the line reader takes them: as they come for
-// a code page 437 file; otherwise converted from UTF-8 and with each lone CR made a line end,
-// handed over a line at a time so that line_replaced() speaks of the line just read.
+// The bytes of a file in the 15-field layout as the line reader takes them, UTF-8 with LF
+// line ends: a UTF-8 or plain ASCII file as it comes (without a byte-order mark), a code page
+// 437 file converted, and in a file of CR line ends each CR made a line end.
 class LayoutBytes {
  public:
   LayoutBytes(std::function<std::string_view()> more, const LayoutScan& scan)
-      : more_(std::move(more)), utf8_(scan.utf8()), cr_lines_(scan.cr_lines()) {}
+      : more_(std::move(more)), cp437_(scan.cp437()), cr_lines_(scan.cr_lines()), skip_(scan.bom() ? 3 : 0) {}
   // The next bytes; an empty view at the end.
   std::string_view next();
-  // Whether characters were replaced in the line the line reader took last.
-  bool line_replaced() const { return convert_.replaced() > replaced_before_line_; }
 
  private:
   std::function<std::string_view()> more_;
-  bool utf8_, cr_lines_;
-  std::string_view raw_;
-  bool at_end_ = false;
-  bool line_ended_ = false;
-  Utf8ToCp437 convert_;
-  size_t replaced_before_line_ = 0;
+  bool cp437_, cr_lines_;
+  size_t skip_;  // bytes of a byte-order mark still to drop
   std::string out_;
 };
 

@@ -291,7 +291,6 @@ class Importer {
     ++added_;
     t_.cut += n.cut;
     if (n.cut && t_.cut_names.size() < kCutNamesKept) t_.cut_names.push_back(short_name(n.rec));
-    t_.replaced += n.replaced;
   }
 
   long on_file() const { return long(s_.names.count() - count_before_); }
@@ -303,7 +302,7 @@ class Importer {
     ImportSource again;
     if (!again.open(file_)) return;
     const long stored = on_file(), wanted = added_;
-    added_ = t_.cut = t_.replaced = t_.blank_last = t_.already = 0;
+    added_ = t_.cut = t_.blank_last = t_.already = 0;
     t_.cut_names.clear();
     std::vector<ImportRecord> pending;
     ImportRecord r;

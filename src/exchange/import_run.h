@@ -22,8 +22,7 @@ struct ImportTally {
   std::string unreadable;   // why nothing was read: "not found", "is empty", "is UTF-16"
   long imported = 0;        // names of this import on file
   long cut = 0;             // of them: names with text cut to fit, or a part left out
-  std::vector<std::string> cut_names;  // the first few of those, "Last, First" (CP437)
-  long replaced = 0;        // of them: names with characters replaced
+  std::vector<std::string> cut_names;  // the first few of those, "Last, First"
   long blank_last = 0;      // layout lines without a last name
   long skipped = 0;         // vCard and CSV lines, cards and rows that held no name
   long already = 0;         // names identical to one on file before the import, not added

@@ -78,7 +78,6 @@ bool ImportSource::next_line(ImportRecord& r) {
   r.name.cut = fill_name(r.name.rec, fields_);
   r.name.rec.NAM_UPDT = 0;
   r.name.categories.clear();
-  r.name.replaced = layout_bytes_->line_replaced();
   r.blank_last = blank(r.name.rec.NAM_LAST);
   return true;
 }

@@ -3,15 +3,17 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "format/compose.h"
+#include "platform/cp437.h"
 #include "exchange/exchange.h"
 
 namespace q {
 
 namespace {
 
-// A line without its trailing blanks, and its CR LF.
+// A line without its trailing blanks, in code page 437 as word processors of the time read
+// it, and its CR LF.
 void append_line(std::string& out, std::string_view line) {
-  out.append(clipped(line));
+  append_cp437(out, clipped(line));
   out += "\r\n";
 }
 
@@ -22,7 +24,7 @@ void MAIL_MRG(Session& s) {
   write_selected(s, "MERGE.FIL", [&](std::string& out, int64_t) {
     FMT_LABL(s.nam, NameStyle::Label, block);  // label order: Mr. John Smith
     for (int i = 0; i < 5; ++i) append_line(out, block[size_t(i)]);
-    if (s.set.SET_MMSALN == "Y") append_line(out, std::string_view(SLTN_SUB(s.nam, s.set)).substr(0, 33));
+    if (s.set.SET_MMSALN == "Y") append_line(out, cut(SLTN_SUB(s.nam, s.set), 33));
   });
 }
 

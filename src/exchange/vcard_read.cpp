@@ -328,7 +328,7 @@ void VcardReader::property(Prop prop, std::string_view group, const Params& p,
   // Decodes one part of the value (escaped) into CP437 at the end of `to`.
   auto text = [&](std::string_view part, Comma comma, std::string& to) {
     unescape(part, comma, piece_);
-    append_value(c, piece_, p.charset, to);
+    append_value(piece_, p.charset, to);
   };
   // Version 2.1 knows no lists inside a part, so a comma there is text.
   const Comma list = version21_ ? Comma::Keep : Comma::Blank;
@@ -369,7 +369,7 @@ void VcardReader::property(Prop prop, std::string_view group, const Params& p,
   } else if (prop == Prop::Categories) {
     kept();
     text_.clear();
-    append_value(c, value, p.charset, text_);  // the escapes stay for the list
+    append_value(value, p.charset, text_);  // the escapes stay for the list
     c.add_category_list(text_);
   } else if (prop == Prop::Kind) {
     std::string_view kind = trim(value);
@@ -412,8 +412,8 @@ void VcardReader::add_phone(std::string_view group, const Params& p, std::string
     }
     v = v.substr(0, semi);
   }
-  append_value(card_, v, p.charset, phone->number);
-  append_value(card_, ext, p.charset, phone->ext);
+  append_value(v, p.charset, phone->number);
+  append_value(ext, p.charset, phone->ext);
   phone->kinds = p.kinds;
   phone->pref = p.pref;
   phone->group.assign(group);
@@ -432,7 +432,7 @@ void VcardReader::add_address(std::string_view group, const Params& p, std::stri
       if (!piece_.empty()) put_street(card_, *a, piece_, 0, p.charset);
     } else if (i < std::size(parts)) {
       unescape(part, list, text_);
-      append_value(card_, text_, p.charset, *parts[i]);
+      append_value(text_, p.charset, *parts[i]);
     }
     ++i;
   });

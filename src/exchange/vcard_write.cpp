@@ -2,7 +2,6 @@
 
 #include "data/text.h"
 #include "exchange/category_words.h"
-#include "exchange/charsets.h"
 #include "exchange/contact.h"
 
 namespace q {
@@ -11,18 +10,12 @@ namespace {
 
 constexpr size_t kFoldAt = 75;  // octets of a line before its CR LF
 
-// Appends a CP437 value as vCard text: UTF-8, with \ , and ; escaped.
-void append_text(std::string& line, std::string_view cp437) {
-  size_t from = 0;
-  for (size_t i = 0; i < cp437.size(); ++i) {
-    const char c = cp437[i];
-    if (c != '\\' && c != ',' && c != ';') continue;
-    append_utf8_of(line, cp437.substr(from, i - from));
-    line += '\\';
+// Appends a value as vCard text, with \ , and ; escaped.
+void append_text(std::string& line, std::string_view text) {
+  for (const char c : text) {
+    if (c == '\\' || c == ',' || c == ';') line += '\\';
     line += c;
-    from = i + 1;
   }
-  append_utf8_of(line, cp437.substr(from));
 }
 
 // Appends a line with its CR LF, folded: no part longer than 75 octets, a continuation
@@ -67,10 +60,10 @@ std::string uid_of(const NameRec& r, int64_t record) {
 }
 
 // A line of a property whose value is one text.
-void text_line(std::string& out, std::string& line, std::string_view name, std::string_view cp437) {
+void text_line(std::string& out, std::string& line, std::string_view name, std::string_view text) {
   line.assign(name);
   line += ':';
-  append_text(line, cp437);
+  append_text(line, text);
   append_folded(out, line);
 }
 
@@ -140,7 +133,7 @@ void append_vcard(std::string& out, const NameRec& r, const std::vector<CatRec>&
   const std::string categories = category_list(r, cats, ',');
   if (!categories.empty()) {
     line = "CATEGORIES:";
-    append_utf8_of(line, categories);
+    line += categories;
     append_folded(out, line);
   }
   if (!blank(r.NAM_CMTS)) text_line(out, line, "NOTE", clipped(r.NAM_CMTS));

@@ -27,7 +27,8 @@ void city_line(std::string& out, const NameRec& n) {
     out += both_full ? " " : "  ";
   }
   out += n.NAM_ZIP;
-  out.resize(kWidth, ' ');
+  out.resize(bytes_in_columns(out, kWidth));
+  out.append(kWidth - columns(out), ' ');
 }
 
 // Lines 2 to 5 (indexes 1 to 4) close up under the name line, blanks collecting at the end

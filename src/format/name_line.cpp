@@ -35,9 +35,9 @@ std::string first_of_couple(const std::string& first) {
 std::string couple_line(const NameRec& n) {
   const std::string title = clip(n.NAM_TITLE);
   const std::string part = clip(first_of_couple(n.NAM_FRST));
-  if (clip(n.NAM_LAST).size() + part.size() + title.size() < kCoupleRoom)
+  if (columns(clip(n.NAM_LAST)) + columns(part) + columns(title) < kCoupleRoom)
     return title + " " + part + " " + n.NAM_LAST;
-  return title + " " + n.NAM_FRST[0] + ". " + n.NAM_LAST;
+  return title + " " + n.NAM_FRST.substr(0, bytes_of_chars(n.NAM_FRST, 1)) + ". " + n.NAM_LAST;
 }
 
 // The byte a bracketed number stands for. Anything but one to three digits making at most

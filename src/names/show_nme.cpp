@@ -16,6 +16,8 @@
 #include "data/cattbl.h"
 #include "data/session.h"
 #include "data/text.h"
+#include "data/unicode.h"
+#include "platform/cp437.h"
 #include "format/compose.h"
 #include "dialing/autodial.h"
 #include "printing/envelope.h"
@@ -66,15 +68,20 @@ std::string list_name(const NameRec& r) {
 
 // The 78 columns of a list row, from screen column 2.
 std::string row_text(const NameRec& r, bool address_view) {
-  std::string row(kListWidth, ' ');
+  // Built left to right: a column is not a byte once a name holds more than ASCII.
+  std::string row;
+  size_t filled = 0;  // columns
   auto place = [&](int col, const std::string& text, size_t width) {
-    row.replace(size_t(col - kListCol), width, pad(text, width));
+    row.append(size_t(col - kListCol) - filled, ' ');
+    row += pad(text, width);
+    filled = size_t(col - kListCol) + width;
   };
   place(3, list_name(r), 28);
   place(33, address_view ? r.NAM_ADDR1 : right(work_phone(r, "x"), 20), 20);
   place(55, address_view ? r.NAM_CITY : right(clip(r.NAM_HMPH), 15), 15);
   place(71, r.NAM_ST, 2);
   place(74, r.NAM_ZIP, 5);
+  row.append(kListWidth - filled, ' ');
   return row;
 }
 
@@ -109,7 +116,7 @@ class Browse {
         continue;
       }
       show_bar();
-      w_.cursor(2, kFindCol + int(find_.size()));
+      w_.cursor(2, kFindCol + int(columns(find_)));
       w_.show_cursor(true);
       reading_.reset();  // nothing is held while the user thinks
       const std::optional<Key> k =
@@ -143,8 +150,8 @@ class Browse {
   // --- the screen -------------------------------------------------------------------
 
   void draw_frame() {
-    const std::string arrows{glyph::kDown, glyph::kUp};
-    const std::string enter{glyph::kEnter, glyph::kEnterTail};
+    const std::string arrows = std::string(glyph::kDown) + glyph::kUp;
+    const std::string enter = glyph::kEnter;
     w_.put(2, 3, "Find:");
     w_.hline(3);
     w_.put(23, 3, "Ins");
@@ -308,8 +315,8 @@ class Browse {
     show_find();
   }
 
-  void type_find(uint8_t c) {
-    if (find_.size() < kFindMax) find_ += char(c);
+  void type_find(char32_t c) {
+    if (columns(find_) + size_t(char_columns(c)) <= kFindMax) append_utf8(find_, c);
     else s_.scr.beep();
     find_changed_ = true;
     bar_ = 1;
@@ -317,7 +324,7 @@ class Browse {
   }
 
   void backspace_find() {
-    if (!find_.empty()) find_.pop_back();
+    find_.resize(last_char_start(find_));
     find_changed_ = true;
     bar_ = 1;
     show_find();

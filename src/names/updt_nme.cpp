@@ -21,7 +21,7 @@ enum class Stop {
 };
 
 void draw_screen(Window& w) {
-  const std::string arrows{glyph::kDown, glyph::kUp};
+  const std::string arrows = std::string(glyph::kDown) + glyph::kUp;
   const std::string mark = "<" + std::string(9, '-') + " Book size " + std::string(10, '-') + ">";
   w.put(2, 35, "Update Name");
   w.put(2, 58, "Last Update:");

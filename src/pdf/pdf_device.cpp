@@ -1,31 +1,8 @@
 #include "pdf/pdf_device.h"
 
-#include <algorithm>
 #include <utility>
 
-#include "platform/cp437.h"
-
 namespace q {
-
-namespace {
-
-// The jobs write code page 437 and the pages read UTF-8: each character by its glyph, each
-// control byte (CR, LF, FF, ESC) and the bytes of the escape sequences as they are. Plain
-// ASCII, most of any job, is the same in both.
-std::string job_text_as_utf8(std::string_view cp437) {
-  if (std::all_of(cp437.begin(), cp437.end(), [](char ch) { return uint8_t(ch) < 127; })) return std::string(cp437);
-  std::string out;
-  out.reserve(cp437.size());
-  for (const char ch : cp437) {
-    if (uint8_t(ch) < 32)
-      out += ch;
-    else
-      append_utf8(out, cp437_to_unicode(uint8_t(ch)));
-  }
-  return out;
-}
-
-}  // namespace
 
 PdfDevice::PdfDevice(std::unique_ptr<PrintDevice> out, std::unique_ptr<PdfPrinter> printer)
     : out_(std::move(out)), printer_(std::move(printer)) {}
@@ -33,7 +10,7 @@ PdfDevice::PdfDevice(std::unique_ptr<PrintDevice> out, std::unique_ptr<PdfPrinte
 size_t PdfDevice::write(std::string_view bytes, std::string& error) {
   if (!send_made(error)) return 0;
   try {
-    printer_->feed(job_text_as_utf8(bytes));
+    printer_->feed(bytes);
   } catch (const PdfError& e) {
     error = e.what();
     return 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/cp437.h"
+#include "data/unicode.h"
 
 namespace q {
 
@@ -250,9 +250,8 @@ void KeyDecoder::control(uint32_t c) {
 }
 
 void KeyDecoder::character(char32_t c) {
-  int b = unicode_to_cp437(c);
-  if (b >= 32 && b < 255 && b != 127)
-    keys_.push_back(chr(uint8_t(b)));
+  if (c >= 32 && c != 127 && !(c >= 0x80 && c < 0xA0) && char_columns(c) > 0)
+    keys_.push_back(chr(c));
   else
     emit(K::Unmappable);
 }

@@ -19,7 +19,11 @@ static_assert(std::size(kNames) == size_t(K::Unmappable) + 1);
 }  // namespace
 
 std::string key_name(const Key& k) {
-  if (is_char(k)) return "'" + cp437_to_utf8(std::string(1, char(k.ch))) + "'";
+  if (is_char(k)) {
+    std::string typed = "'";
+    append_utf8(typed, k.ch);
+    return typed + "'";
+  }
   size_t i = size_t(k.code);
   return i < std::size(kNames) ? kNames[i] : "K(" + std::to_string(i) + ")";
 }

@@ -2,15 +2,17 @@
 
 #include <algorithm>
 
+#include "data/unicode.h"
+#include "platform/cp437.h"
+
 namespace q {
 
 namespace {
 struct BoxChars {
-  uint8_t tl, tr, bl, br, h, v, lt, rt;  // lt/rt: a separator meeting the frame
+  char32_t tl, tr, bl, br, h, v, lt, rt;  // lt/rt: a separator meeting the frame
 };
-// CP437 box drawing.
-constexpr BoxChars kSingle{218, 191, 192, 217, 196, 179, 195, 180};
-constexpr BoxChars kDouble{201, 187, 200, 188, 205, 186, 199, 182};
+constexpr BoxChars kSingle{U'┌', U'┐', U'└', U'┘', U'─', U'│', U'├', U'┤'};
+constexpr BoxChars kDouble{U'╔', U'╗', U'╚', U'╝', U'═', U'║', U'╟', U'╢'};
 const BoxChars& chars(Border b) { return b == Border::Double ? kDouble : kSingle; }
 }  // namespace
 
@@ -24,43 +26,65 @@ const Cell& Screen::at(int row, int col) const {
   return cells_[size_t((row - 1) * kScreenCols + (col - 1))];
 }
 
+// A cell written over half of a wide character blanks its other half.
+void Screen::set(int row, int col, Cell cell) {
+  Cell* line = &at(row, 1);
+  Cell& here = line[col - 1];
+  if (here.ch == kWideTail && col > 1)
+    line[col - 2].ch = ' ';
+  else if (col < kScreenCols && line[col].ch == kWideTail && char_columns(here.ch) == 2)
+    line[col].ch = ' ';
+  here = cell;
+}
+
 void Screen::put(int row, int col, std::string_view text, uint8_t a) {
   if (row < 1 || row > kScreenRows) return;
-  for (size_t i = 0; i < text.size(); ++i) {
-    int c = col + int(i);
-    if (c < 1) continue;
-    if (c > kScreenCols) break;
-    at(row, c) = Cell{uint8_t(text[i]), a};
+  int c = col;
+  for (size_t i = 0; i < text.size() && c <= kScreenCols;) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b < 0x7F) {  // plain ASCII, most of every screen
+      if (c >= 1) set(row, c, Cell{b, a});
+      ++i;
+      ++c;
+      continue;
+    }
+    char32_t ch = next_char(text, i);
+    if (is_raw_byte(ch)) ch = cp437_to_unicode(uint8_t(ch & 0xFF));
+    else if (ch < 0x20 || ch == 0x7F) ch = cp437_to_unicode(uint8_t(ch));  // the DOS pictures
+    const int w = char_columns(ch);
+    if (w == 0) continue;  // a mark NFC could not join to its letter
+    if (c >= 1) {
+      if (w == 2 && c == kScreenCols) ch = ' ';
+      set(row, c, Cell{ch, a});
+      if (w == 2 && c < kScreenCols) set(row, c + 1, Cell{kWideTail, a});
+    } else if (w == 2 && c == 0) {
+      set(row, 1, Cell{' ', a});  // the left half is off the screen
+    }
+    c += w;
   }
 }
 
-void Screen::fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t a) {
+void Screen::fill(int top, int left, int bottom, int right, char32_t ch, uint8_t a) {
   top = std::max(top, 1); left = std::max(left, 1);
   bottom = std::min(bottom, kScreenRows); right = std::min(right, kScreenCols);
   for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) at(r, c) = Cell{ch, a};
+    for (int c = left; c <= right; ++c) set(r, c, Cell{ch, a});
 }
 
 void Screen::box(int top, int left, int bottom, int right, Border b, uint8_t a) {
   if (b == Border::None) return;
   const BoxChars& k = chars(b);
-  for (int c = left + 1; c < right; ++c) {
-    put(top, c, std::string(1, char(k.h)), a);
-    put(bottom, c, std::string(1, char(k.h)), a);
-  }
-  for (int r = top + 1; r < bottom; ++r) {
-    put(r, left, std::string(1, char(k.v)), a);
-    put(r, right, std::string(1, char(k.v)), a);
-  }
-  put(top, left, std::string(1, char(k.tl)), a);
-  put(top, right, std::string(1, char(k.tr)), a);
-  put(bottom, left, std::string(1, char(k.bl)), a);
-  put(bottom, right, std::string(1, char(k.br)), a);
+  fill(top, left + 1, top, right - 1, k.h, a);
+  fill(bottom, left + 1, bottom, right - 1, k.h, a);
+  fill(top + 1, left, bottom - 1, left, k.v, a);
+  fill(top + 1, right, bottom - 1, right, k.v, a);
+  fill(top, left, top, left, k.tl, a);
+  fill(top, right, top, right, k.tr, a);
+  fill(bottom, left, bottom, left, k.bl, a);
+  fill(bottom, right, bottom, right, k.br, a);
 }
 
-void Screen::hline(int row, int left, int right, uint8_t a) {
-  for (int c = left; c <= right; ++c) put(row, c, std::string(1, char(kSingle.h)), a);
-}
+void Screen::hline(int row, int left, int right, uint8_t a) { fill(row, left, row, right, kSingle.h, a); }
 
 void Screen::scroll(int top, int left, int bottom, int right, int n, uint8_t a) {
   int h = bottom - top + 1;
@@ -94,7 +118,8 @@ void Screen::beep() {
 
 std::string Screen::text(int row, int col, int width) const {
   std::string s;
-  for (int c = col; c < col + width && c <= kScreenCols; ++c) s += char(at(row, c).ch);
+  for (int c = col; c < col + width && c <= kScreenCols; ++c)
+    if (at(row, c).ch != kWideTail) append_utf8(s, at(row, c).ch);
   return s;
 }
 
@@ -106,13 +131,9 @@ Window::Window(Screen& s, int top, int left, int rows, int cols, uint8_t a, Bord
   saved_field_ = s.field_;
   saved_on_ = s.cursor_on();
   saved_ins_ = s.insert_shape();
-  saved_.reserve(size_t(rows * cols * 2));
+  saved_.reserve(size_t(rows * cols));
   for (int r = top; r < top + rows; ++r)
-    for (int c = left; c < left + cols; ++c) {
-      const Cell& cell = s.at(r, c);
-      saved_ += char(cell.ch);
-      saved_ += char(cell.attr);
-    }
+    for (int c = left; c < left + cols; ++c) saved_.push_back(std::as_const(s).at(r, c));
   s.fill(top, left, top + rows - 1, left + cols - 1, ' ', a);
   s.box(top, left, top + rows - 1, left + cols - 1, b, a);
   if (!title.empty()) s.put(top, left + title_col - 1, title, a);
@@ -121,10 +142,7 @@ Window::Window(Screen& s, int top, int left, int rows, int cols, uint8_t a, Bord
 Window::~Window() {
   size_t i = 0;
   for (int r = top_; r < top_ + rows_; ++r)
-    for (int c = left_; c < left_ + cols_; ++c) {
-      scr_.at(r, c) = Cell{uint8_t(saved_[i]), uint8_t(saved_[i + 1])};
-      i += 2;
-    }
+    for (int c = left_; c < left_ + cols_; ++c) scr_.at(r, c) = saved_[i++];
   scr_.cursor(saved_row_, saved_col_);
   scr_.field_ = saved_field_;
   scr_.show_cursor(saved_on_);
@@ -137,7 +155,7 @@ void Window::put(int row, int col, std::string_view text, uint8_t a) {
   // Clip to the window so a long text never writes past its frame.
   int room = cols_ - col + 1;
   if (room <= 0 || row < 1 || row > rows_) return;
-  scr_.put(top_ + row - 1, left_ + col - 1, text.substr(0, size_t(room)), a);
+  scr_.put(top_ + row - 1, left_ + col - 1, text.substr(0, bytes_in_columns(text, size_t(room))), a);
 }
 
 void Window::fill(int row, int col, int rows, int cols, uint8_t a) {
@@ -151,8 +169,8 @@ void Window::hline(int row) {
   scr_.hline(r, left_ + 1, left_ + cols_ - 2, attr_);
   if (border_ == Border::None) return;
   const BoxChars& k = chars(border_);
-  scr_.put(r, left_, std::string(1, char(k.lt)), attr_);
-  scr_.put(r, left_ + cols_ - 1, std::string(1, char(k.rt)), attr_);
+  scr_.fill(r, left_, r, left_, k.lt, attr_);
+  scr_.fill(r, left_ + cols_ - 1, r, left_ + cols_ - 1, k.rt, attr_);
 }
 
 void Window::box(int top, int left, int bottom, int right, Border b) {

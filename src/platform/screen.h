@@ -1,5 +1,6 @@
-// The 80 x 25 text screen: a grid of CP437 bytes with DOS colour attributes, and
-// windows that save the cells under them and put them back when they close.
+// The 80 x 25 text screen: a grid of characters with DOS colour attributes, and windows that
+// save the cells under them and put them back when they close. A wide character (Japanese,
+// an emoji) takes two cells: its own and a continuation cell after it.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace q {
 
@@ -23,13 +25,20 @@ constexpr uint8_t attr(Colour fg, Colour bg) { return uint8_t(fg | (bg << 4)); }
 // The highlight bar of every menu and list.
 constexpr uint8_t kBarColour = attr(kBlack, kLightGray);
 
-// CP437 glyphs the screens draw.
+// Glyphs the screens draw (UTF-8).
 namespace glyph {
-constexpr char kUp = 24, kDown = 25, kRight = 26, kLeft = 27, kEnter = 17, kEnterTail = char(217);
+inline constexpr const char* kUp = "↑";
+inline constexpr const char* kDown = "↓";
+inline constexpr const char* kRight = "→";
+inline constexpr const char* kLeft = "←";
+inline constexpr const char* kEnter = "◄┘";  // the Enter key: an arrow and its tail
 }
 
+// What the cell after a wide character holds.
+constexpr char32_t kWideTail = 0;
+
 struct Cell {
-  uint8_t ch = ' ';
+  char32_t ch = ' ';
   uint8_t attr = 0x07;
   bool operator==(const Cell&) const = default;
 };
@@ -47,14 +56,16 @@ class Screen {
   Screen();
   Cell& at(int row, int col);  // 1-based
   const Cell& at(int row, int col) const;
-  // Write text at a position (1-based) in one attribute; clipped at the right edge.
+  // Write UTF-8 text at a position (1-based) in one attribute; clipped at the right edge,
+  // where a wide character that does not fit leaves a blank. A byte that is not UTF-8 shows
+  // its code page 437 glyph.
   void put(int row, int col, std::string_view text, uint8_t a);
-  void fill(int top, int left, int bottom, int right, uint8_t ch, uint8_t a);
+  void fill(int top, int left, int bottom, int right, char32_t ch, uint8_t a);
   void box(int top, int left, int bottom, int right, Border b, uint8_t a);
   void hline(int row, int left, int right, uint8_t a);  // a single line
   // Scroll the rectangle's contents by n rows (n > 0 up, n < 0 down), blanking what opens.
   void scroll(int top, int left, int bottom, int right, int n, uint8_t a);
-  // Text of a row (CP437 bytes), or of part of it.
+  // Text of a row (UTF-8), or of part of it.
   std::string text(int row, int col = 1, int width = kScreenCols) const;
 
   void cursor(int row, int col) {
@@ -88,6 +99,7 @@ class Screen {
   uint64_t generation() const { return gen_; }
 
  private:
+  void set(int row, int col, Cell cell);  // keeps no half of a wide character
   std::array<Cell, kScreenRows * kScreenCols> cells_{};
   int cur_row_ = 1, cur_col_ = 1;
   bool cursor_on_ = false, insert_shape_ = false;
@@ -137,7 +149,7 @@ class Window {
   int top_, left_, rows_, cols_;
   uint8_t attr_;
   Border border_;
-  std::string saved_;  // ch,attr pairs of the covered cells
+  std::vector<Cell> saved_;  // the covered cells
   int saved_row_, saved_col_;
   std::optional<Area> saved_field_;
   bool saved_on_, saved_ins_;

@@ -18,7 +18,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/cp437.h"
 #include "platform/posix.h"
 
 // Without ncurses' function-like macros (box, clear, scroll...): they clash with Screen's
@@ -478,7 +477,8 @@ void Terminal::draw_grid() {
 }
 
 void Terminal::draw_cell(int row, int col, Cell cell) {
-  wchar_t glyph[2] = {wchar_t(cp437_to_unicode(cell.ch)), L'\0'};
+  if (cell.ch == kWideTail) return;  // drawn with the wide character before it
+  wchar_t glyph[2] = {wchar_t(cell.ch), L'\0'};
   Look l = look(cell.attr);
   cchar_t cc;
   setcchar(&cc, glyph, l.attrs, l.pair, nullptr);

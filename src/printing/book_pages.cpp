@@ -5,6 +5,8 @@
 
 #include "data/session.h"
 #include "data/text.h"
+#include "data/unicode.h"
+#include "platform/cp437.h"
 #include "format/compose.h"
 #include "printing/book.h"
 #include "printing/layout.h"
@@ -20,7 +22,11 @@ constexpr int kWindowTop = 4, kWindowRows = 7, kWindowCols = 32;
 constexpr size_t kStatusWidth = 28, kSecondWidth = 24;
 constexpr size_t kNotePiece = 32;  // the notes print as four pieces of 32
 
-char first_letter(const NameRec& n) { return upper(n.NAM_LAST[0]); }
+// The letter a name files under: its first without accents (Ångström under A).
+char first_letter(const NameRec& n) {
+  const std::string letter = folded(std::string_view(n.NAM_LAST).substr(0, bytes_of_chars(n.NAM_LAST, 1)));
+  return letter.empty() ? ' ' : letter[0];
+}
 
 // Fewer than 18 lines per book page (a setup never completed) gives pages of 23 text lines;
 // 6 lines of every book page are its frame.
@@ -79,12 +85,16 @@ void BookPages::start_page() {
 }
 
 // The entry's lines go under the page's lines so far, each cut or blank-filled to the text
-// width; a line past the page's last is dropped.
+// width; a line past the page's last is dropped. A page holds code page 437, one byte per
+// column, so that its lines keep their places in the page file.
 void BookPages::add_entry() {
   const size_t width = size_t(text_width_);
+  std::string cp437;
   for (const std::string& l : entry_) {
-    if (page_used_ < page_text_lines_)
-      l.copy(page_.data() + size_t(page_used_) * width, std::min(width, l.size()));
+    if (page_used_ < page_text_lines_) {
+      const std::string& bytes = is_ascii(l) ? l : (cp437 = to_cp437(l));
+      bytes.copy(page_.data() + size_t(page_used_) * width, std::min(width, bytes.size()));
+    }
     ++page_used_;
   }
 }
@@ -136,10 +146,10 @@ void BookPages::add_phones() {
 // The phone ends exactly at the text width, the gap before it filled with the leader.
 bool BookPages::join_phone(std::string_view label, std::string_view phone) {
   for (std::string& line : entry_) {
-    const size_t text = clipped(line).size();
-    const size_t need = text + label.size() + phone.size();
+    const std::string_view kept = clipped(line);
+    const size_t need = columns(kept) + label.size() + phone.size();
     if (need > size_t(text_width_)) continue;
-    line.resize(text);
+    line.resize(kept.size());
     line.append(size_t(text_width_) - need, leader_);
     line += label;
     line += phone;

@@ -135,7 +135,7 @@ void FIND_DUP(Session& s) {
       show_pair(w, lp, at, level);
       const Key k = read_key(s, "FIND_DUP");
       const match::Pair p = lp.pairs[at];
-      const uint8_t c = k.code == K::Char ? uint8_t(upper(char(k.ch))) : 0;
+      const char c = typed_letter(k);
       if (k.code == K::Esc || k.code == K::ShiftEsc) {
         set_status(s, std::to_string(merges) + (merges == 1 ? " pair merged" : " pairs merged"));
         return;

@@ -6,9 +6,11 @@
 
 #include "data/session.h"
 #include "data/text.h"
+#include "data/unicode.h"
 #include "format/compose.h"
 #include "pdf/nudge_file.h"
 #include "pdf/pdf_device.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "store/selection.h"
 #include "store/store.h"
@@ -33,7 +35,15 @@ uint64_t control_bytes(uint64_t w) { return (w - 0x2020202020202020ull) & ~w & 0
 // The text of a printed line. Control bytes in it print as blanks: a stray Esc, bell or form
 // feed in an imported name or note must not change the printer's settings or eject a sheet
 // in mid-page. Every line of every job passes here; the job's own control strings do not.
-void append_text(std::string& out, std::string_view line) {
+// Printer types 1-4 speak code page 437: text beyond plain ASCII goes in its CP437 form, one
+// byte per column. The PDF printer reads UTF-8 and prints every character as it is.
+void append_text(std::string& out, std::string_view text, Charset cs) {
+  std::string cp437;
+  std::string_view line = text;
+  if (cs == Charset::Cp437 && !is_ascii(text)) {
+    append_cp437(cp437, text);
+    line = cp437;
+  }
   const size_t from = out.size();
   out += line;
   // The line itself is looked at, not its copy: reading back bytes just written stalls.
@@ -65,9 +75,9 @@ void append_text(std::string& out, std::string_view line) {
 // sent at its width) adds only its LF: with nothing to print on it the carriage needs no
 // return, so the CR of the line before it moves after it. A line followed by an empty line
 // is therefore followed by LF, LF, CR: "A", "", "B" prints A LF LF CR B LF CR CR.
-void append_list_frame(std::string& out, std::span<const std::string> lines) {
+void append_list_frame(std::string& out, std::span<const std::string> lines, Charset cs) {
   for (size_t i = 0; i < lines.size(); ++i) {
-    append_text(out, lines[i]);
+    append_text(out, lines[i], cs);
     out += kLf;
     const bool next_is_empty = i + 1 < lines.size() && lines[i + 1].empty();
     if (!next_is_empty) out += kCr;
@@ -76,11 +86,11 @@ void append_list_frame(std::string& out, std::span<const std::string> lines) {
 }
 
 // Label framing: the line feed comes before the text, LF, CR, text, CR.
-void append_label_frame(std::string& out, std::span<const std::string> lines) {
+void append_label_frame(std::string& out, std::span<const std::string> lines, Charset cs) {
   static constexpr char kLfCr[] = {kLf, kCr};
   for (const std::string& line : lines) {
     out.append(kLfCr, 2);
-    append_text(out, line);
+    append_text(out, line, cs);
     out += kCr;
   }
 }
@@ -217,7 +227,7 @@ void PrintJob::fault(const std::string& error) {
   s_.scr.show_cursor(false);
   for (;;) {
     Key k = s_.kbd.get();
-    const char c = is_char(k) ? upper(char(k.ch)) : 0;
+    const char c = typed_letter(k);
     if (c == 'R') return;
     if (c == 'I') {
       dropped_ = true;
@@ -231,7 +241,7 @@ void PrintJob::fault(const std::string& error) {
 void PrintJob::start_page() {
   ++s_.MEM_PAGENO;
   const std::vector<std::string> header = page_->header();
-  append_list_frame(buffer_, header);
+  append_list_frame(buffer_, header, charset());
   body_used_ = 0;
   s_.MEM_LINENO = int(header.size()) + 1;
 }
@@ -262,7 +272,7 @@ void PrintJob::block_framed(const FramedBlock& framed) {
 }
 
 void PrintJob::append_frame(std::string& out, std::span<const std::string> lines) const {
-  (framing_ == Framing::List ? append_list_frame : append_label_frame)(out, lines);
+  (framing_ == Framing::List ? append_list_frame : append_label_frame)(out, lines, charset());
 }
 
 void PrintJob::start_block(int lines) {
@@ -283,7 +293,7 @@ void PrintJob::end_block(int lines) {
 
 void PrintJob::placed(std::string_view codes, std::string_view text) {
   buffer_ += codes;
-  append_text(buffer_, text);
+  append_text(buffer_, text, charset());
   if (buffer_.size() >= kBufferBytes) flush();
 }
 

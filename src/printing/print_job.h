@@ -40,6 +40,9 @@ enum class Attended { Yes, No };
 // labels, envelopes and custom labels as LF, CR, its text, CR.
 enum class Framing { List, Label };
 
+// What the printer reads a job's text in: code page 437 (types 1-4) or UTF-8 (the PDF printer).
+enum class Charset { Cp437, Utf8 };
+
 // What a label or envelope job prints: pieces for the name in the record buffer (from the
 // names browse), one for each selected name (from the print menu), or custom labels, which
 // are envelopes' pieces without the return address.
@@ -120,6 +123,7 @@ class PrintJob {
   void start_page();
   void finish_page();
   std::string where_it_went() const;
+  Charset charset() const { return pdf_ ? Charset::Utf8 : Charset::Cp437; }
 
   Session& s_;
   Framing framing_;

@@ -244,7 +244,7 @@ std::string page_fit_warning(const Nudge& n) {
   return nudge_keeps_page(n, paper) ? "" : "The page runs off the " + paper.name + " paper";
 }
 
-bool offset_character(uint8_t c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ' '; }
+bool offset_character(char32_t c) { return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ' '; }
 
 }  // namespace
 

@@ -86,7 +86,7 @@ class Picker {
     const int last = int(shown_.size()) - 1;
     switch (k.code) {
       case K::Char:
-        if (typed_.size() >= 40) return false;
+        if (typed_.size() >= 40 || k.ch >= 0x80) return false;  // the stocks' names are ASCII
         typed_ += char(k.ch);
         narrow();
         return true;
@@ -184,7 +184,7 @@ std::optional<int> typed_length(const std::string& text) {
   return from_mm(mm);
 }
 
-bool number_character(uint8_t c) { return (c >= '0' && c <= '9') || c == '.' || c == ' '; }
+bool number_character(char32_t c) { return (c >= '0' && c <= '9') || c == '.' || c == ' '; }
 
 }  // namespace
 

@@ -6,7 +6,6 @@
 #include "data/session.h"
 #include "data/text.h"
 #include "platform/clock.h"
-#include "platform/cp437.h"
 #include "store/data_files.h"
 #include "platform/help.h"
 #include "platform/keyboard.h"
@@ -94,8 +93,7 @@ std::string import_summary(const ImportTally& t, const std::string& file) {
   const long skipped = t.lines_skipped();
   const std::pair<long, std::string> parts[] = {
       {t.already, std::to_string(t.already) + " already on file"},
-      {t.cut, std::to_string(t.cut) + " cut (" + cp437_to_utf8(cut_names_text(t)) + ")"},
-      {t.replaced, std::to_string(t.replaced) + " with characters replaced"},
+      {t.cut, std::to_string(t.cut) + " cut (" + cut_names_text(t) + ")"},
       {skipped, plural(skipped, "line", "lines") + " skipped"},
       {t.categories_added, plural(t.categories_added, "category", "categories") + " added"},
   };

@@ -68,7 +68,7 @@ void MENU(Session& s) {
 
 void INTRO(Session& s) {
   Window w(s.scr, 1, 1, kScreenRows, kScreenCols, attr(kWhite, kBlack), Border::Double);
-  const std::string enter{glyph::kEnter, glyph::kEnterTail};
+  const std::string enter = glyph::kEnter;
   w.put(2, 5, "Q U I L L O R Y");
   w.put(6, 4, "Welcome. This program is both a mailing list manager and a personal address");
   w.put(7, 4, "book.");

@@ -73,8 +73,8 @@ void group(Window& w, int top, int left, int bottom, int right, const char* titl
 }
 
 void draw_frame(Window& w) {
-  const std::string arrows{glyph::kUp, glyph::kDown, glyph::kRight, glyph::kLeft};
-  const std::string enter{glyph::kEnter, glyph::kEnterTail};
+  const std::string arrows = std::string(glyph::kUp) + glyph::kDown + glyph::kRight + glyph::kLeft;
+  const std::string enter = glyph::kEnter;
   w.put(3, 8, "Title:");
   w.put(4, 5, "Category:");
   w.put(5, 10, "(change above with");

@@ -46,9 +46,9 @@ void draw_frame(Window& w) {
   w.fill(7, 13, 10, 19, kPanel);
   w.fill(8, 32, 10, 1, kShadow);
   w.fill(17, 14, 1, 19, kShadow);
-  w.put(20, 4, std::string{glyph::kDown, glyph::kUp});
+  w.put(20, 4, std::string(glyph::kDown) + glyph::kUp);
   w.put(20, 7, "Select");
-  w.put(20, 20, std::string{glyph::kEnter, glyph::kEnterTail});
+  w.put(20, 20, glyph::kEnter);
   w.put(20, 23, "Begin");
   w.put(20, 33, "Esc");
   w.put(20, 37, "Quit");

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "data/text.h"
+#include "data/unicode.h"
 #include "store/names_table.h"
 #include "store/text_search.h"
 
@@ -56,7 +57,7 @@ void append_text(sqlite3_stmt* st, std::string& text) {
   int col = 1;
   for (const NameField& f : kNameFields) {
     if (searched(f)) {
-      append_folded(text, clipped(blob(st, col)));
+      fold_into(text, clipped(blob(st, col)));
       text += kFieldEnd;
     }
     ++col;

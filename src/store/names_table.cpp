@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "data/text.h"
+#include "data/unicode.h"
+#include "platform/cp437.h"
 
 namespace q {
 
@@ -18,25 +20,15 @@ std::string joined(const std::vector<std::string>& parts) {
 
 std::string param(int i) { return "?" + std::to_string(i); }
 
-// The keys, from SQLite's built-in functions only, so that any SQLite tool can read, check
-// and even write the file. (substr() of an empty BLOB is NULL, hence the coalesce; the ZIP
-// key takes the name key's column, so a row computes it once.)
-constexpr const char* kNameKeySql =
-    "coalesce(upper(rtrim(substr(NAM_LAST,1,17))),'') || char(1) || "
-    "coalesce(upper(rtrim(substr(NAM_FRST,1,5))),'')";
-constexpr const char* kZipKeySql =
-    "CASE WHEN rtrim(NAM_ZIP)='' THEN '0' ELSE '1' END || upper(rtrim(NAM_ZIP)) || char(1) || "
-    "NAM_NAME_KEY";
-
-// The names, each text field without its trailing blanks, the keys computed when a row is
-// indexed or read (they take no room in the table); and one row per name and category code
-// it carries (code, record number), so that a rare code's names are found without a walk.
+// The names, each text field as UTF-8 without its trailing blanks, and both keys as stored_key()
+// makes them (folding accents is beyond SQL's built-in functions); and one row per name and
+// category code it carries (code, record number), so that a rare code's names are found
+// without a walk.
 std::string tables_sql() {
   std::string s = "CREATE TABLE names(id INTEGER PRIMARY KEY,";
   for (const NameField& f : kNameFields)
     s += std::string(" ") + f.name + (f.text ? " BLOB" : " INTEGER") + " NOT NULL,";
-  s += std::string(" NAM_NAME_KEY AS (") + kNameKeySql + ") VIRTUAL, NAM_ZIP_KEY AS (" +
-       kZipKeySql + ") VIRTUAL);"
+  s += " NAM_NAME_KEY TEXT NOT NULL, NAM_ZIP_KEY TEXT NOT NULL);"
        "CREATE TABLE cat_id(code BLOB NOT NULL, id INTEGER NOT NULL, PRIMARY KEY(code, id))"
        " WITHOUT ROWID;";
   return s;
@@ -80,26 +72,31 @@ constexpr const char* kDropTriggersSql =
 constexpr const char* kCountSql =
     "CREATE TABLE names_count(n INTEGER NOT NULL); INSERT INTO names_count VALUES(0);";
 
-// The first layout's indexes and triggers, dropped when it is upgraded.
-constexpr const char* kDropV1Sql =
+// An earlier layout's indexes and triggers, dropped when it is upgraded (the table's own go
+// with it; these would stand in the way of the new ones).
+constexpr const char* kDropOldSql =
     "DROP TRIGGER IF EXISTS names_added; DROP TRIGGER IF EXISTS names_deleted;"
+    "DROP TRIGGER IF EXISTS names_cats_changed; DROP TRIGGER IF EXISTS not_same_gone;"
     "DROP INDEX IF EXISTS names_name_key; DROP INDEX IF EXISTS names_zip_key;"
-    "ALTER TABLE names RENAME TO names_v1;";
+    "DROP TABLE IF EXISTS cat_id; ALTER TABLE names RENAME TO names_old;";
 
-// ?1 is the record number (NULL for a new one), ?2 on the fields in order; an update's
-// fields are ?1 on and its record number comes after them.
+// ?1 is the record number (NULL for a new one), ?2 on the fields in order, then the two
+// keys; an update's fields are ?1 on and its record number comes after its keys.
 constexpr int kFirstFieldParam = 2;
-constexpr int kUpdateIdParam = int(kNameFields.size()) + 1;
+constexpr int kUpdateIdParam = int(kNameFields.size()) + 3;
 
 std::string insert_sql() {
   std::vector<std::string> params;
-  for (size_t i = 0; i <= kNameFields.size(); ++i) params.push_back(param(int(i) + 1));
-  return "INSERT INTO names(id, " + name_columns() + ") VALUES(" + joined(params) + ")";
+  for (size_t i = 0; i <= kNameFields.size() + 2; ++i) params.push_back(param(int(i) + 1));
+  return "INSERT INTO names(id, " + name_columns() + ", NAM_NAME_KEY, NAM_ZIP_KEY) VALUES(" +
+         joined(params) + ")";
 }
 
 std::string update_sql() {
   std::vector<std::string> sets;
   for (const NameField& f : kNameFields) sets.push_back(f.name + std::string("=") + param(int(sets.size()) + 1));
+  for (Order o : {Order::Name, Order::Zip})
+    sets.push_back(key_column(o) + std::string("=") + param(int(sets.size()) + 1));
   return "UPDATE names SET " + joined(sets) + " WHERE id=" + param(kUpdateIdParam);
 }
 
@@ -108,14 +105,10 @@ std::string select_sql() {
 }
 constexpr int kSelectKeyColumn = int(kNameFields.size()) + 1;
 
-// What a row holds of a text field: the field cut to its width, without trailing blanks.
-std::string_view stored_text(const std::string& s, const NameField& f) {
-  return clipped(std::string_view(s).substr(0, f.width));
-}
 
-// Binds the record's fields from ?first on, without copying them (the record outlives the
-// statement's step), and steps the statement.
-int write_name(sqlite3_stmt* st, const NameRec& r, int first) {
+// Binds the record's fields from ?first on, then its keys (made in `keys`), without copying
+// them (the record and the keys outlive the statement's step), and steps the statement.
+int write_name(sqlite3_stmt* st, const NameRec& r, int first, std::string (&keys)[2]) {
   int i = first;
   for (const NameField& f : kNameFields) {
     if (f.text) {
@@ -125,13 +118,23 @@ int write_name(sqlite3_stmt* st, const NameRec& r, int first) {
       sqlite3_bind_int64(st, i++, r.*f.date);
     }
   }
+  for (Order o : {Order::Name, Order::Zip}) {
+    stored_key(r, o, keys[int(o)]);
+    // As text, as every look-up binds a key: SQLite orders any text before any blob.
+    sqlite3_bind_text(st, i++, keys[int(o)].data(), int(keys[int(o)].size()), SQLITE_STATIC);
+  }
   return sqlite3_step(st);
 }
 
-// Appends a key part as the file computes it: the first n bytes of a field, without trailing
-// blanks, upper-cased (a-z only).
+// Appends a key part: the first n characters of a field, without trailing blanks, folded.
 void append_key_part(std::string& out, std::string_view field, size_t n) {
-  for (char c : clipped(field.substr(0, n))) out += upper(c);
+  fold_into(out, clipped(field.substr(0, bytes_of_chars(field, n))));
+}
+
+// A text field of a file of an earlier layout, which held code page 437, as UTF-8.
+void to_utf8(std::string& field) {
+  if (is_ascii(field)) return;
+  field = cp437_to_utf8(field);
 }
 
 constexpr const char* kBatchCache = "PRAGMA cache_size=-262144";  // 256 MiB for an import
@@ -163,6 +166,10 @@ const std::string& name_columns() {
   return columns;
 }
 
+std::string_view stored_text(const std::string& s, const NameField& f) {
+  return clipped(std::string_view(s).substr(0, bytes_in_columns(s, f.width)));
+}
+
 void read_name(sqlite3_stmt* st, int first, NameRec& r) {
   int col = first;
   for (const NameField& f : kNameFields) {
@@ -192,6 +199,22 @@ std::string key_of(const NameRec& r, Order o) {
   std::string k;
   stored_key(r, o, k);
   return k;
+}
+
+// Made when first needed, so that the names' own layout and its version stay as they are.
+constexpr const char* kNotSameSql =
+    "CREATE TABLE IF NOT EXISTS not_same(a INTEGER NOT NULL, b INTEGER NOT NULL,"
+    " PRIMARY KEY(a, b)) WITHOUT ROWID;"
+    "CREATE INDEX IF NOT EXISTS not_same_b ON not_same(b);"
+    "CREATE TRIGGER IF NOT EXISTS not_same_gone AFTER DELETE ON names BEGIN"
+    " DELETE FROM not_same WHERE a = old.id OR b = old.id; END;";
+
+// An upgraded file keeps its pairs of names that are not the same, and their trigger.
+static bool keep_not_same(sqlite3* db) {
+  sql::Stmt has = sql::prepare(db, "SELECT 1 FROM sqlite_master WHERE name = 'not_same'");
+  if (!has) return false;
+  const int rc = sqlite3_step(has.get());
+  return rc == SQLITE_DONE || (rc == SQLITE_ROW && exec(db, kNotSameSql));
 }
 
 // ---- the upkeep of rows added in bulk ---------------------------------------------------------
@@ -266,15 +289,17 @@ struct NamesTable::Batch {
   bool broken = false;  // a write failed: SQLite may have rolled the batch back
 };
 
-NamesTable::NamesTable() : StoreFile(kNamesMagic, "names", {kNamesMagicV1}) {}
+NamesTable::NamesTable() : StoreFile(kNamesMagic, "names", {kNamesMagicV2, kNamesMagicV1}) {}
 NamesTable::~NamesTable() = default;
 
-// ---- the upgrade of the first layout ----------------------------------------------------------
+// ---- the upgrade of earlier layouts -----------------------------------------------------------
 
-// The first layout kept every field blank-padded and stored both keys. Its rows are copied
-// into the new table in record-number order (record numbers stay), the old table dropped,
-// the indexes and category rows built once; all in one transaction, so a kill leaves the old
-// file whole, to be upgraded at the next start. Then VACUUM gives the freed pages back.
+// The earlier layouts held code page 437: the first kept every field blank-padded and stored
+// both keys, the second kept fields clipped and let SQLite compute the keys. Their rows are
+// copied into the new table in record-number order (record numbers stay), each text field
+// turned into UTF-8 and the keys made afresh, the old table dropped, the indexes and category
+// rows built once; all in one transaction, so a kill leaves the old file whole, to be upgraded
+// at the next start. Then VACUUM gives the freed pages back.
 bool NamesTable::upgrade(int32_t) {
   sqlite3* h = db();
   auto say = [&](int percent) {
@@ -305,12 +330,12 @@ bool NamesTable::upgrade(int32_t) {
     return n ? one_number(n.get()) : -1;
   }();
   Upkeep upkeep;
-  if (total < 0 || !exec(h, kDropV1Sql) ||
+  if (total < 0 || !exec(h, kDropOldSql) ||
       !exec(h, tables_sql() + kIndexesSql + triggers_sql() + "UPDATE names_count SET n = 0;") ||
       !upkeep.put_off(h, true))
     return fail(sqlite3_extended_errcode(h));
   {
-    sql::Stmt read = sql::prepare(h, "SELECT id, " + name_columns() + " FROM names_v1 ORDER BY id");
+    sql::Stmt read = sql::prepare(h, "SELECT id, " + name_columns() + " FROM names_old ORDER BY id");
     sql::Stmt ins = sql::prepare(h, insert_sql());
     if (!read || !ins) return fail(sqlite3_extended_errcode(h));
     NameRec r;
@@ -318,16 +343,19 @@ bool NamesTable::upgrade(int32_t) {
     int rc;
     while ((rc = sqlite3_step(read.get())) == SQLITE_ROW) {
       read_name(read.get(), 1, r);
+      for (const NameField& f : kNameFields)
+        if (f.text && f.text != &NameRec::NAM_CATS) to_utf8(r.*f.text);  // a code stays one byte
       const int64_t id = sqlite3_column_int64(read.get(), 0);
       sqlite3_bind_int64(ins.get(), 1, id);
-      if (write_name(ins.get(), r, kFirstFieldParam) != SQLITE_DONE) return fail(sqlite3_extended_errcode(h));
+      if (write_name(ins.get(), r, kFirstFieldParam, keys_) != SQLITE_DONE)
+        return fail(sqlite3_extended_errcode(h));
       sqlite3_reset(ins.get());
       upkeep.added(r, id);
       if (++done % 4096 == 0) say(int(done * 60 / std::max(total, done)));
     }
     if (rc != SQLITE_DONE) return fail(rc);
   }
-  if (!exec(h, "DROP TABLE names_v1")) return fail(sqlite3_extended_errcode(h));
+  if (!exec(h, "DROP TABLE names_old") || !keep_not_same(h)) return fail(sqlite3_extended_errcode(h));
   int percent = 60;
   if (!upkeep.finish(h, [&] { say(percent += 8); }) ||
       !exec(h, "PRAGMA user_version=" + std::to_string(kNamesMagic)) || !t.commit())
@@ -415,7 +443,7 @@ bool NamesTable::insert(const NameRec& r, int64_t& id) {
   }
   return write_now([&] {
     sql::Use u(insert_.get());
-    if (!wrote(write_name(u.get(), r, kFirstFieldParam))) return false;
+    if (!wrote(write_name(u.get(), r, kFirstFieldParam, keys_))) return false;
     id = sqlite3_last_insert_rowid(db());
     if (batch_) batch_->upkeep.added(r, id);
     return true;
@@ -425,7 +453,7 @@ bool NamesTable::insert(const NameRec& r, int64_t& id) {
 bool NamesTable::update_row(int64_t id, const NameRec& r) {
   sql::Use u(update_.get());
   sqlite3_bind_int64(u.get(), kUpdateIdParam, id);
-  return wrote(write_name(u.get(), r, 1)) && one_row_changed();
+  return wrote(write_name(u.get(), r, 1, keys_)) && one_row_changed();
 }
 
 bool NamesTable::delete_row(int64_t id) {
@@ -651,14 +679,6 @@ bool NamesTable::merge(int64_t keep, const NameRec& r, int64_t gone) {
     return t.commit() || fail(sqlite3_extended_errcode(db()));
   });
 }
-
-// Made when first needed, so that the names' own layout and its version stay as they are.
-constexpr const char* kNotSameSql =
-    "CREATE TABLE IF NOT EXISTS not_same(a INTEGER NOT NULL, b INTEGER NOT NULL,"
-    " PRIMARY KEY(a, b)) WITHOUT ROWID;"
-    "CREATE INDEX IF NOT EXISTS not_same_b ON not_same(b);"
-    "CREATE TRIGGER IF NOT EXISTS not_same_gone AFTER DELETE ON names BEGIN"
-    " DELETE FROM not_same WHERE a = old.id OR b = old.id; END;";
 
 bool NamesTable::add_not_same(int64_t a, int64_t b) {
   if (!ready() || !writable() || !settle()) return false;

@@ -20,25 +20,32 @@ namespace q {
 
 // The SQL that makes the tables of an empty names file.
 const std::string& names_schema();
-// The file's user_version: "QUN2" holds the text fields without their trailing blanks and
-// lets SQLite compute the keys; "QUN1", the first layout, held every field blank-padded and
-// stored its keys. A QUN1 file is upgraded when it is opened.
-constexpr int32_t kNamesMagic = 0x51554E32;
+// The file's user_version: "QUN3" holds the text fields as UTF-8 without their trailing
+// blanks, and the keys stored_key() makes. The earlier layouts held code page 437: "QUN2"
+// the fields so clipped, its keys computed by SQLite; "QUN1" every field blank-padded and its
+// keys stored. An earlier file is upgraded when it is opened.
+constexpr int32_t kNamesMagic = 0x51554E33;
+constexpr int32_t kNamesMagicV2 = 0x51554E32;
 constexpr int32_t kNamesMagicV1 = 0x51554E31;
 // The upgrade's progress while another program is upgrading the same file.
 constexpr int kUpgradeWaiting = -1;
 
 // The record's columns in the order of its fields, as a select list.
 const std::string& name_columns();
+// What either engine stores of a text field: the field cut to its width in columns, without
+// trailing blanks.
+std::string_view stored_text(const std::string& s, const NameField& f);
+
 // Reads a record from a result row whose record columns start at `first`; the record's
 // fields keep their buffers.
 void read_name(sqlite3_stmt* st, int first, NameRec& r);
 
-// The key column of an order, and a record's key in it as the file computes it: the first 17
-// bytes of the last name and the first 5 of the first name, each without trailing blanks and
-// upper-cased, joined by byte 1; the ZIP key puts '0' for a blank ZIP or '1', the ZIP so
-// trimmed, and byte 1 before the name key. It orders names as the blank-padded key does,
-// except names with bytes below blank in those fields (only an import can put them there).
+// The key column of an order, and a record's key in it, the one rule every store keeps: the
+// first 17 characters of the last name and the first 5 of the first name, each without
+// trailing blanks and folded (capitals, accents off: Ångström with Angstrom, see fold_into),
+// joined by byte 1; the ZIP key puts '0' for a blank ZIP or '1', the ZIP so trimmed and
+// folded, and byte 1 before the name key. Keys compare bytewise; for plain ASCII they are the
+// upper-cased text, so ASCII names keep the order they always had.
 const char* key_column(Order o);
 void stored_key(const NameRec& r, Order o, std::string& out);
 std::string key_of(const NameRec& r, Order o);
@@ -131,6 +138,7 @@ class NamesTable : public sql::StoreFile {
   sql::Stmt insert_, update_, delete_, select_, count_, members_, member_keys_[2], same_key_,
       data_version_;
   int64_t data_version_seen_ = 0;
+  std::string keys_[2];  // the keys of the row being written, by order
   std::string key_;   // holds()'s key and the record it reads, kept so that a look-up
   NameRec found_;     // allocates nothing
   std::unique_ptr<Batch> batch_;

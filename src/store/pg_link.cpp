@@ -63,8 +63,7 @@ void bytes_at(const PGresult* r, int row, int col, std::string& out) {
 }
 
 void text_at(const PGresult* r, int row, int col, size_t width, std::string& out) {
-  out.assign(PQgetvalue(r, row, col), std::min(size_t(PQgetlength(r, row, col)), width));
-  out.resize(width, ' ');
+  pad_into(out, std::string_view(PQgetvalue(r, row, col), size_t(PQgetlength(r, row, col))), width);
 }
 
 Conn connect(const std::string& url, std::string& error) {

@@ -50,7 +50,7 @@ class Params {
 int64_t int8_at(const PGresult* r, int row, int col);
 int32_t int4_at(const PGresult* r, int row, int col);
 void bytes_at(const PGresult* r, int row, int col, std::string& out);
-// A text field of `width`, blank-padded as the record holds it.
+// A text field `width` columns wide, blank-padded as the record holds it.
 void text_at(const PGresult* r, int row, int col, size_t width, std::string& out);
 
 // Connects to a libpq connection URI or key=value string; null with `error` (one line) when

@@ -18,10 +18,6 @@ namespace q {
 
 namespace {
 
-// What a row holds of a text field: the field cut to its width, without trailing blanks.
-std::string_view stored_text(const std::string& s, const NameField& f) {
-  return clipped(std::string_view(s).substr(0, f.width));
-}
 
 void bind_fields(pg::Params& p, const NameRec& r) {
   for (const NameField& f : kNameFields) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/cp437.h"
+
 namespace q {
 
 namespace {
@@ -69,7 +71,20 @@ bool SetupFile::read(SetupRec& out) {
     return false;
   }
   out = setup_from_bytes(std::string_view(bytes).substr(0, kSetupSize));
+  each_setup_text(out, [&](std::string& text) {
+    if (&text == &out.SET_CAT) return;  // a code stays the byte names carry
+    std::string utf8;
+    append_cp437_text(utf8, text);  // control bytes (printer codes) stay as they are
+    text = std::move(utf8);
+  });
   return true;
+}
+
+std::string SetupFile::image(SetupRec rec) {
+  each_setup_text(rec, [&](std::string& text) {
+    if (&text != &rec.SET_CAT) text = to_cp437(text);
+  });
+  return setup_to_bytes(rec);
 }
 
 bool SetupFile::write(const SetupRec& in) {
@@ -82,7 +97,7 @@ bool SetupFile::write(const SetupRec& in) {
     error_ = read_only_;
     return false;
   }
-  const std::string record = setup_to_bytes(in);
+  const std::string record = image(in);
   if (record.size() != kSetupSize) {
     error_ = "setup record is not " + std::to_string(kSetupSize) + " bytes";
     return false;
@@ -103,7 +118,7 @@ bool SetupFile::create(const std::filesystem::path& file, const SetupRec& rec, s
     error = errno == EEXIST ? "already exists" : errno_text(errno);
     return false;
   }
-  std::string bytes = setup_to_bytes(rec);
+  std::string bytes = image(rec);
   if (write_all(fd.get(), bytes) != bytes.size() || ::fsync(fd.get()) != 0) {
     error = errno_text(errno);
     fd.reset();

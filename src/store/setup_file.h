@@ -22,6 +22,9 @@ class SetupFile {
 
   static bool create(const std::filesystem::path& file, const SetupRec& rec, std::string& error);
 
+  // The 325 bytes of a record, its text in code page 437.
+  static std::string image(SetupRec rec);
+
  private:
   // The whole file as it is now; false with error_.
   bool read_whole(std::string& bytes);

@@ -3,13 +3,16 @@
 
 #include "data/cattbl.h"
 #include "data/text.h"
+#include "platform/cp437.h"
 #include "store/store_file.h"
 
 namespace q {
 
 namespace {
 
-constexpr int32_t kCatsMagic = 0x51554331;  // "QUC1", the file's user_version
+// The file's user_version: "QUC2" holds UTF-8, "QUC1" held code page 437.
+constexpr int32_t kCatsMagic = 0x51554332;
+constexpr int32_t kCatsMagicV1 = 0x51554331;
 
 constexpr const char* kSchema =
     "CREATE TABLE cats(id INTEGER PRIMARY KEY, CAT_CODE BLOB NOT NULL, CAT_DESC BLOB NOT NULL)";
@@ -17,8 +20,38 @@ constexpr const char* kSchema =
 }  // namespace
 
 struct SqliteCatsStore::Impl : sql::StoreFile {
-  Impl() : StoreFile(kCatsMagic, "categories") {}
+  Impl() : StoreFile(kCatsMagic, "categories", {kCatsMagicV1}) {}
   sql::Stmt all, clear, ins;
+
+  // A file of code page 437 is turned into UTF-8 in one transaction: a kill leaves it whole,
+  // to be upgraded at the next start. (Another program upgrading it first leaves it current.)
+  bool upgrade(int32_t) override {
+    sql::Transaction t(db());
+    if (!t.begin()) return fail(sqlite3_extended_errcode(db()));
+    sql::Stmt version = sql::prepare(db(), "PRAGMA user_version");
+    if (!version || sqlite3_step(version.get()) != SQLITE_ROW) return fail(sqlite3_extended_errcode(db()));
+    if (sqlite3_column_int(version.get(), 0) == kCatsMagic) return true;
+    version.reset();
+    // A code stays the one byte the names carry; the screen shows a code above 127 by its
+    // code page 437 glyph, as ever.
+    sql::Stmt rows = sql::prepare(db(), "SELECT id, CAT_DESC FROM cats");
+    sql::Stmt set = sql::prepare(db(), "UPDATE cats SET CAT_DESC=?2 WHERE id=?1");
+    if (!rows || !set) return fail(sqlite3_extended_errcode(db()));
+    int rc;
+    while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+      sql::Use u(set.get());
+      sqlite3_bind_int64(u.get(), 1, sqlite3_column_int64(rows.get(), 0));
+      std::string text;
+      sql::read_bytes(rows.get(), 1, text);
+      sql::bind_blob(u.get(), 2, cp437_to_utf8(text));
+      if (!write(u.get())) return false;
+    }
+    if (rc != SQLITE_DONE) return fail(rc);
+    rows.reset();
+    const std::string current = "PRAGMA user_version=" + std::to_string(kCatsMagic);
+    if (!sql::exec(db(), current.c_str()) || !t.commit()) return fail(sqlite3_extended_errcode(db()));
+    return true;
+  }
 
   bool prepare() override {
     all = sql::prepare(db(), "SELECT CAT_CODE, CAT_DESC FROM cats ORDER BY id");

@@ -58,9 +58,7 @@ std::string column_text(sqlite3_stmt* st, int col, size_t width) {
 
 void read_text(sqlite3_stmt* st, int col, size_t width, std::string& out) {
   const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
-  const size_t n = p ? std::min(size_t(sqlite3_column_bytes(st, col)), width) : 0;
-  out.assign(p ? p : "", n);
-  out.resize(width, ' ');
+  pad_into(out, p ? std::string_view(p, size_t(sqlite3_column_bytes(st, col))) : std::string_view(), width);
 }
 
 void read_bytes(sqlite3_stmt* st, int col, std::string& out) {

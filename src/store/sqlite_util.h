@@ -64,9 +64,9 @@ class Transaction {
   bool active_ = false;
 };
 
-// Text of a column as exactly `width` bytes (cut or padded with spaces).
+// Text of a column as exactly `width` columns (cut or padded with spaces).
 std::string column_text(sqlite3_stmt* st, int col, size_t width);
-// The same into `out`, which keeps its buffer: no allocation once it has held `width` bytes.
+// The same into `out`, which keeps its buffer: no allocation once it is large enough.
 void read_text(sqlite3_stmt* st, int col, size_t width, std::string& out);
 // The bytes of a column as they are, into `out` (keeping its buffer).
 void read_bytes(sqlite3_stmt* st, int col, std::string& out);

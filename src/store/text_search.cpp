@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/unicode.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -13,20 +15,6 @@
 namespace q {
 
 namespace {
-
-// Code page 437 capitals with a small letter in code page 437: Ç Ä Å É Æ Ö Ü Ñ Σ Φ.
-constexpr std::array<std::pair<uint8_t, uint8_t>, 10> kCp437Pairs = {{
-    {0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82}, {0x92, 0x91},
-    {0x99, 0x94}, {0x9A, 0x81}, {0xA5, 0xA4}, {0xE4, 0xE5}, {0xE8, 0xED},
-}};
-
-constexpr std::array<uint8_t, 256> kFold = [] {
-  std::array<uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) t[size_t(c)] = uint8_t(c);
-  for (int c = 'A'; c <= 'Z'; ++c) t[size_t(c)] = uint8_t(c - 'A' + 'a');
-  for (auto [capital, small] : kCp437Pairs) t[capital] = small;
-  return t;
-}();
 
 const char* plain_find(const char* from, const char* to, std::string_view w) {
   std::string_view text(from, size_t(to - from));
@@ -85,14 +73,6 @@ Scan best_scan() { return Scan::Plain; }
 
 }  // namespace
 
-uint8_t fold(uint8_t c) { return kFold[c]; }
-
-void append_folded(std::string& out, std::string_view s) {
-  const size_t at = out.size();
-  out.append(s);
-  for (size_t i = at; i < out.size(); ++i) out[i] = char(kFold[uint8_t(out[i])]);
-}
-
 std::vector<std::string> query_words(std::string_view query) {
   std::vector<std::string> words;
   size_t i = 0;
@@ -102,7 +82,7 @@ std::vector<std::string> query_words(std::string_view query) {
     size_t end = query.find(' ', start);
     if (end == std::string_view::npos) end = query.size();
     std::string w;
-    append_folded(w, query.substr(start, end - start));
+    fold_into(w, query.substr(start, end - start));
     if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(std::move(w));
     i = end;
   }

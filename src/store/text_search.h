@@ -1,6 +1,6 @@
-// Finding words in folded text: letter case folded away (ASCII and the code page 437 letters
-// that have both cases), a query split into words, and the search for one word through a
-// long buffer, with a vector filter on x86-64 and a plain search everywhere else.
+// Finding words in folded text (case and accents folded away, see fold_into): a query split
+// into words, and the search for one word through a long buffer, with a vector filter on
+// x86-64 and a plain search everywhere else.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -9,11 +9,6 @@
 #include <vector>
 
 namespace q {
-
-// A letter as its small letter (A and a, É and é fold alike); every other byte unchanged.
-uint8_t fold(uint8_t c);
-// Appends s folded to out.
-void append_folded(std::string& out, std::string_view s);
 
 // The words of a query (runs of non-blank characters), folded; empty when it holds none.
 std::vector<std::string> query_words(std::string_view query);

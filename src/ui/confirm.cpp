@@ -94,7 +94,7 @@ Clash ask_clash(Session& s, bool deleted) {
   s.scr.show_cursor(false);
   for (;;) {
     const Key k = s.kbd.get();
-    const char c = k.code == K::Char ? char(std::toupper(k.ch)) : 0;
+    const char c = typed_letter(k);
     if (c == 'T' && !deleted) return Clash::Theirs;
     if (c == 'Y') return Clash::Yours;
     if (c == 'E' || k.code == K::Esc) return Clash::Edit;

@@ -2,6 +2,8 @@
 
 #include "data/session.h"
 #include "data/text.h"
+#include "data/unicode.h"
+#include "platform/cp437.h"
 #include "platform/screen.h"
 #include "ui/help_window.h"
 
@@ -28,6 +30,61 @@ int Form::add(Field f) {
 }
 
 namespace {
+// A field's text is edited by columns, the cursor always at the start of a character.
+size_t byte_at(std::string_view v, size_t col) { return bytes_in_columns(v, col); }
+
+// The column where the character before the one at `col` starts.
+size_t column_before(std::string_view v, size_t col) {
+  size_t c = 0, start = 0;
+  for (size_t i = 0; i < v.size() && c < col;) {
+    start = c;
+    const Fit ch = char_at(v, i);
+    i += ch.bytes;
+    c += ch.cols;
+  }
+  return start;
+}
+
+// The column where the character after the one at `col` starts.
+size_t column_after(std::string_view v, size_t col) {
+  const size_t at = byte_at(v, col);
+  return at < v.size() ? col + char_at(v, at).cols : col;
+}
+
+// Types c at column pos: inserted, when the blanks at the end make room for it, or over what
+// stands there (a wide character over two narrow ones, a narrow one over a wide one and a
+// blank). False, and v unchanged, when it does not fit.
+bool type_char(std::string& v, size_t pos, char32_t c, bool insert) {
+  const size_t w = size_t(char_columns(c));
+  if (w == 0 || pos + w > columns(v)) return false;
+  std::string ch;
+  append_utf8(ch, c);
+  const size_t at = byte_at(v, pos);
+  if (insert) {
+    if (v.size() < w || v.find_first_not_of(' ', v.size() - w) != std::string::npos) return false;
+    v.erase(v.size() - w);
+    v.insert(at, ch);
+    return true;
+  }
+  size_t end = at, freed = 0;
+  while (freed < w) {
+    const Fit over = char_at(v, end);
+    end += over.bytes;
+    freed += over.cols;
+  }
+  v.replace(at, end - at, ch + std::string(freed - w, ' '));
+  return true;
+}
+
+// Takes out the character at column pos; blanks at the end keep the field's width.
+void delete_char(std::string& v, size_t pos) {
+  const size_t at = byte_at(v, pos);
+  if (at >= v.size()) return;
+  const Fit gone = char_at(v, at);
+  v.erase(at, gone.bytes);
+  v.append(gone.cols, ' ');
+}
+
 std::string without_leading_blanks(std::string_view s) {
   size_t i = s.find_first_not_of(' ');
   return i == std::string_view::npos ? std::string() : std::string(s.substr(i));
@@ -53,7 +110,7 @@ void Form::draw(int n, bool active) {
   std::string v = pad(*f.value, size_t(f.width * f.lines));
   if (f.numeric && !active) v = right(clip(without_leading_blanks(v)), size_t(f.width));
   for (int i = 0; i < f.lines; ++i)
-    w_.put(f.row + i, f.col, v.substr(size_t(i * f.width), size_t(f.width)), a);
+    w_.put(f.row + i, f.col, cut(std::string_view(v).substr(byte_at(v, size_t(i * f.width))), size_t(f.width)), a);
 }
 
 void Form::show() {
@@ -153,7 +210,7 @@ Form::Edit Form::edit(int n, Key& completing) {
   const size_t total = size_t(f.width * f.lines);
   v = pad(f.numeric ? without_leading_blanks(v) : v, total);
   const std::string original = v;
-  size_t pos = 0;
+  size_t pos = 0;  // the cursor's column in the field, always at the start of a character
   bool arrived = true;  // no key taken yet in this visit
   for (;;) {
     draw(n, true);
@@ -167,46 +224,42 @@ Form::Edit Form::edit(int n, Key& completing) {
     arrived = false;
     switch (k.code) {
       case K::Char: {
-        uint8_t c = k.ch;
-        if (f.upper) c = uint8_t(upper(char(c)));
+        const char32_t c = f.upper ? upper_char(k.ch) : k.ch;
         if ((f.allow && !f.allow(c)) || (f.numeric && (c < '0' || c > '9'))) {
           s_.scr.beep();
           arrived = first_key;
           break;
         }
-        if ((f.numeric || f.replaced_by_typing) && first_key) v.assign(total, ' ');
-        if (s_.insert_mode && v.back() != ' ') {  // inserting would push a character out
+        std::string typed = first_key && (f.numeric || f.replaced_by_typing) ? std::string(total, ' ') : v;
+        if (!type_char(typed, pos, c, s_.insert_mode)) {  // it would push a character out
           s_.scr.beep();
           arrived = first_key;
           break;
         }
-        if (s_.insert_mode) {
-          v.insert(pos, 1, char(c));
-          v.resize(total);
-        } else {
-          v[pos] = char(c);
-        }
-        if (++pos == total) {  // typing into the last position completes the field
+        v = std::move(typed);
+        pos += size_t(char_columns(c));
+        if (pos == total) {  // typing into the last position completes the field
           completing = k;
           draw(n, false);
           return Edit::Completed;
         }
         break;
       }
-      case K::Left: if (pos > 0) --pos; break;
-      case K::Right: if (pos + 1 < total) ++pos; break;
+      case K::Left: pos = column_before(v, pos); break;
+      case K::Right: {
+        const size_t next = column_after(v, pos);
+        if (next < total) pos = next;
+        break;
+      }
       case K::Home: pos = 0; break;
-      case K::End: pos = std::min(clip(v).size(), total - 1); break;
+      case K::End: pos = std::min(columns(clip(v)), column_before(v, total)); break;
       case K::Backspace:
         if (pos > 0) {
-          v.erase(--pos, 1);
-          v += ' ';
+          pos = column_before(v, pos);
+          delete_char(v, pos);
         }
         break;
-      case K::Del:
-        v.erase(pos, 1);
-        v += ' ';
-        break;
+      case K::Del: delete_char(v, pos); break;
       case K::Ins: s_.insert_mode = !s_.insert_mode; break;
       case K::Enter:
       case K::Down:

@@ -27,7 +27,7 @@ struct Field {
   bool upper = false;          // letters become capitals as typed
   std::string help;            // help topic; empty: the form's topic
   int lines = 1;               // a long text shown as lines of `width` (the notes)
-  std::function<bool(uint8_t)> allow;  // per-keystroke check; a refused character beeps
+  std::function<bool(char32_t)> allow;  // per-keystroke check; a refused character beeps
   bool waits = false;          // an invisible stop that waits for one key
   // A number typed as digits: shown right-aligned, edited from the left, and the first digit
   // typed on arrival replaces the old number rather than overwriting one digit of it.

@@ -25,11 +25,11 @@ void Menu::draw() {
     w_.put(it.row, it.col, it.label, normal_attr ? normal_attr : w_.colour());
 }
 
-int Menu::by_letter(int from, uint8_t ch) const {
+int Menu::by_letter(int from, char ch) const {
   int n = int(items_.size());
   for (int i = 1; i <= n; ++i) {
     int j = (from + i) % n;
-    if (!items_[size_t(j)].label.empty() && upper(items_[size_t(j)].label[0]) == upper(char(ch)))
+    if (!items_[size_t(j)].label.empty() && upper(items_[size_t(j)].label[0]) == ch)
       return j;
   }
   return from;
@@ -50,7 +50,7 @@ MenuChoice Menu::choose(int& current) {
     else if (next) current = (current + 1) % n;
     else if (k.code == K::Home) current = 0;
     else if (k.code == K::End) current = n - 1;
-    else if (k.code == K::Char) current = by_letter(current, k.ch);
+    else if (typed_letter(k)) current = by_letter(current, typed_letter(k));
     else if (k.code == K::Up) continue;  // no effect on a horizontal menu
     else if (k.code == K::Enter || k.code == K::Down) return {&it, k};
     else return {nullptr, k};

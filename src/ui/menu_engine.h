@@ -60,7 +60,7 @@ class Menu {
   uint8_t normal_attr = 0;  // 0: the window's colour
 
  private:
-  int by_letter(int from, uint8_t ch) const;
+  int by_letter(int from, char ch) const;
   Session& s_;
   Window& w_;
   std::vector<MenuItem> items_;

@@ -56,8 +56,7 @@ TEST(CategoryList, ShowsTheFrameAndEntries) {
         EXPECT_EQ(list_row(r, 2), row_text('X', "Christmas cards"));
         EXPECT_EQ(list_row(r, 3), std::string(35, ' '));
         EXPECT_EQ(r.at(kTop + 18, kLeft + 2, 32),
-                  std::string("Ins Add") + "    " + char(25) + char(24) + " Select   " + char(17) +
-                      char(217) + " Change");
+                  std::string("Ins Add    ↓↑ Select   ◄┘ Change"));
         EXPECT_EQ(r.at(kTop + 19, kLeft + 2, 33), "Esc Quit   PgDn More   Del Delete");
         EXPECT_EQ(bar_row(r), 1);
       })

@@ -84,17 +84,17 @@ TEST(Autodial, WindowShowsTheNameAndBothNumbers) {
     d.r.s->nam.NAM_EXT = pad(c.ext, 4);
     const std::string before = d.r.dump();
     d.r.kb.check([&] {
-      EXPECT_EQ(d.at(1, 1, 1), "\xC9") << "double frame";
+      EXPECT_EQ(d.at(1, 1, 1), "╔") << "double frame";
       EXPECT_EQ(d.at(2, 9, 21), "Autodial Phone Number");
       EXPECT_EQ(d.at(4, 3, 5), "Name:");
-      EXPECT_EQ(d.at(4, 9, 29), pad(c.name_line, 27) + " \xBA") << "27 wide";
+      EXPECT_EQ(d.at(4, 9, 29), pad(c.name_line, 27) + " ║") << "27 wide";
       EXPECT_EQ(d.at(6, 7, 5), "Home:");
       EXPECT_EQ(d.at(6, 13, 15), pad("555-1234", 15));
       EXPECT_EQ(d.at(7, 7, 5), "Work:");
       EXPECT_EQ(d.at(7, 13, 21), pad(c.work_line, 21));
       EXPECT_EQ(d.at(9, 6, 25), "Home or Work Phone (H/W)?");
       EXPECT_EQ(d.at(11, 11, 17), "Press Esc to Exit");
-      EXPECT_EQ(d.at(12, 1, 37), "\xC8" + std::string(35, '\xCD') + "\xBC");
+      EXPECT_EQ(d.at(12, 1, 37), "╚" + [] { std::string s; for (int i = 0; i < 35; ++i) s += "═"; return s; }() + "╝");
       d.expect_cursor_on_answer();
     });
     d.r.kb.press(K::Esc);

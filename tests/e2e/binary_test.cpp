@@ -207,7 +207,7 @@ TEST(Program, ARefusedKeyShowsAsWellAsBeeps) {
   TempDir dir;
   test::make_data_files(dir.path());
   PtyProgram p(QUILLORY_BIN, dir.path());
-  const std::string answer = answer_on_menu(p, "\xe2\x82\xac");  // code page 437 has no euro
+  const std::string answer = answer_on_menu(p, "\xcc\x81");  // an accent alone goes into no field
   EXPECT_NE(answer.find('\a'), std::string::npos) << "no bell";
   // The menu has no cursor: the whole screen flashes, and is drawn again after.
   size_t flash = answer.find("QUILLORY (1.31)");

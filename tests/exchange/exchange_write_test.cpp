@@ -87,7 +87,7 @@ TEST(VcardWrite, TheUidComesFromTheRecordNumberAndTheName) {
 TEST(VcardWrite, LinesFoldAt75OctetsBetweenCharacters) {
   NameRec r = business();
   r.NAM_CMTS.clear();
-  for (int i = 0; i < 64; ++i) r.NAM_CMTS += (i % 3 == 0) ? "a\x82" : "\x82";  // é is 2 bytes
+  for (int i = 0; i < 64; ++i) r.NAM_CMTS += (i % 3 == 0) ? "aé" : "é";  // é is 2 bytes
   r.NAM_CMTS = pad(r.NAM_CMTS, 128);
   std::string out;
   append_vcard(out, r, kTable, 1);
@@ -109,7 +109,7 @@ TEST(VcardWrite, LinesFoldAt75OctetsBetweenCharacters) {
     unfolded += line;
   }
   std::string want = "NOTE:";
-  for (char c : clip(r.NAM_CMTS)) want += c == '\x82' ? "\xC3\xA9" : std::string(1, c);
+  want += clip(r.NAM_CMTS);
   EXPECT_EQ(unfolded, want);
 }
 
@@ -119,7 +119,7 @@ TEST(CsvWrite, ANameAsARow) {
   append_csv_row(out, person(), kTable);
   out += "\r\n";
   NameRec odd = business();
-  odd.NAM_CMTS = pad("Say \"hi\", M\x81ller", 128);
+  odd.NAM_CMTS = pad("Say \"hi\", Müller", 128);
   odd.NAM_CATS = "Z       ";
   append_csv_row(out, odd, kTable);
   EXPECT_EQ(out,
@@ -154,10 +154,12 @@ std::vector<NameRec> round_trip_names() {
   names.push_back(r);
   r = NameRec();
   r.NAM_FRST = pad("Eve", 20);
-  r.NAM_LAST = pad("M\x81ller \x01\x0A\x7F", 33);  // picture characters of control bytes
-  r.NAM_WKPH = pad("555-0100 x5", 15);           // reads as having an extension, has none
-  r.NAM_SALN = pad("\xAE\xAF Eve", 20);
-  r.NAM_CMTS = pad(std::string(128, '\xB1'), 128);
+  r.NAM_LAST = pad("Müller ☺◙⌂", 33);    // picture characters of control bytes
+  r.NAM_WKPH = pad("555-0100 x5", 15);  // reads as having an extension, has none
+  r.NAM_SALN = pad("«» Eve", 20);
+  std::string shade;
+  for (int i = 0; i < 128; ++i) shade += "▒";
+  r.NAM_CMTS = shade;
   r.NAM_UPDT = day_number(1801, 1, 1);
   names.push_back(r);
   return names;
@@ -192,7 +194,7 @@ void expect_same_names(Reader& reader, const std::vector<NameRec>& names, const 
     n.codes.clear();
     EXPECT_EQ(test::describe(n), test::describe({as_read_back(want, codes_kept)})) << what;
     EXPECT_EQ(n.rec, as_read_back(want, codes_kept)) << what;
-    EXPECT_FALSE(n.cut || n.replaced || cut) << what;
+    EXPECT_FALSE(n.cut || cut) << what;
   }
   EXPECT_FALSE(reader.next(n)) << what;
   EXPECT_EQ(codes.created(), 0) << what;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "exchange/exchange.h"
 #include "exchange/import_format.h"
 
@@ -85,14 +84,8 @@ TEST(ImportFormat, AScanSaysHowALayoutFileIsRead) {
   }
 }
 
-struct Line {
-  std::string text;  // as UTF-8, each CP437 byte by its glyph
-  bool replaced;
-  bool operator==(const Line&) const = default;
-};
-
 // The lines the import's line reader takes from a layout file handed over in chunks.
-std::vector<Line> layout_lines(const std::string& bytes, size_t chunk) {
+std::vector<std::string> layout_lines(const std::string& bytes, size_t chunk) {
   LayoutScan scan;
   scan.feed(bytes);
   size_t at = 0;
@@ -102,9 +95,9 @@ std::vector<Line> layout_lines(const std::string& bytes, size_t chunk) {
     return v;
   }, scan);
   ImportLineReader reader([&] { return source.next(); });
-  std::vector<Line> lines;
+  std::vector<std::string> lines;
   std::string line;
-  while (reader.next(line)) lines.push_back({cp437_to_utf8(line), source.line_replaced()});
+  while (reader.next(line)) lines.push_back(line);
   return lines;
 }
 
@@ -112,17 +105,16 @@ TEST(ImportFormat, ALayoutFileIsReadAsUtf8OrLineByLineAtCr) {
   struct Case {
     const char* what;
     std::string bytes;
-    std::vector<Line> lines;
+    std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"UTF-8: accents kept, others replaced, per line",
-       "a,b,Müller\r\nc,d,Łódź\r\ne,f,Smith", {{"a,b,Müller", false}, {"c,d,Lódz", true}, {"e,f,Smith", false}}},
-      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "a,b,Zoë\r\n", {{"a,b,Zoë", false}}},
-      {"code page 437 stays as it is", "a,b,M\x81ller\r\n", {{"a,b,Müller", false}}},
-      {"CR alone ends lines", "a,b,One\rc,d,Two\r", {{"a,b,One", false}, {"c,d,Two", false}}},
-      {"CR alone in UTF-8", "a,b,Zoë\rc,d,Ł\r", {{"a,b,Zoë", false}, {"c,d,L", true}}},
-      {"a CR before an LF still overwrites", "abc\rX\n", {{"Xbc", false}}},
-      {"tabs count characters, not bytes", "é\tx\n", {{"é       x", false}}},
+      {"UTF-8: every character kept", "a,b,Müller\r\nc,d,Łódź\r\ne,f,山田", {"a,b,Müller", "c,d,Łódź", "e,f,山田"}},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "a,b,Zoë\r\n", {"a,b,Zoë"}},
+      {"code page 437 turns into UTF-8", "a,b,M\x81ller\r\n", {"a,b,Müller"}},
+      {"CR alone ends lines", "a,b,One\rc,d,Two\r", {"a,b,One", "c,d,Two"}},
+      {"CR alone in UTF-8", "a,b,Zoë\rc,d,Ł\r", {"a,b,Zoë", "c,d,Ł"}},
+      {"a CR before an LF still overwrites", "abc\rX\n", {"Xbc"}},
+      {"tabs count characters, not bytes", "é\tx\n", {"é       x"}},
   };
   for (const Case& c : cases)
     for (size_t chunk : {size_t(1), size_t(3), size_t(4096)})

@@ -60,7 +60,7 @@ TEST(ImportKinds, FixturesLandInTheNamesFile) {
     const char* file;
     ImportFormat format;
     std::vector<std::string> names;  // in name order
-    long cut, replaced, skipped;
+    long cut, skipped;
   };
   const std::string today = std::to_string(day_number(2026, 12, 13));  // the rig's clock
   const Case cases[] = {
@@ -68,8 +68,8 @@ TEST(ImportKinds, FixturesLandInTheNamesFile) {
        {"TITLE Dr. | FRST Jürgen | LAST Müller | ADDR1 Fabrikat GmbH | ADDR2 Straße des 17. Juni 1 "
         "| ADDR3 Gebäude B, 10623 Berlin | ZIP GERMANY | HMPH (030) 765 4321 "
         "| WKPH +49 30 1234567 | CATS A | UPDT " + today +
-        " | CMTS Kennt uns seit 1998 - bitte über Herrn Schmidt."},
-       1, 1, 0},
+        " | CMTS Kennt uns seit 1998 – bitte über Herrn Schmidt."},
+       1, 0},
       {"iphone_30.vcf", ImportFormat::Vcard,
        {"LAST Acme Hardware | ADDR1 42 Main St | ADDR2 Suite 200 | CITY Springfield | ST IL "
         "| ZIP 62701 | WKPH 555-0100 | UPDT " + today,
@@ -78,13 +78,13 @@ TEST(ImportKinds, FixturesLandInTheNamesFile) {
         "| EXT 42 | CATS BC | UPDT " + today + " | CMTS Met at the spring fair. Prefers calls "
         "after 6 pm, never on Sundays; leave a message.",
         "LAST Mom | HMPH 555-0111 | UPDT " + today},
-       1, 0, 1},
+       1, 1},
       {"google_contacts.csv", ImportFormat::HeaderCsv,
        {"FRST Ana María | LAST García | ADDR1 12 Oak Ave | ADDR2 Apt 3 | CITY Santa Fe | ST NM "
         "| ZIP 87501 | HMPH +1 505-555-0147 | WKPH +1 505-555-0190 | CATS BC | UPDT " + today +
         " | CMTS Call before 9",
         "LAST Grün & Söhne | WKPH 555-0123 | UPDT " + today},
-       1, 0, 1},
+       1, 1},
       {"outlook.csv", ImportFormat::HeaderCsv,
        {"FRST Tom | LAST Lee | ADDR1 9 Elm St | CITY Springfield | ST IL | ZIP 62704 "
         "| HMPH 217-555-0102 | UPDT " + today,
@@ -92,7 +92,7 @@ TEST(ImportKinds, FixturesLandInTheNamesFile) {
         "| ADDR2 400 Pier Rd | CITY Baltimore | ST MD | ZIP 21230 | HMPH (410) 555-0166 "
         "| WKPH (410) 555-0150 | EXT 7 | CATS BC | UPDT " + today +
         " | CMTS Prefers \"Fran\". Second line."},
-       0, 0, 0},
+       0, 0},
   };
   for (const Case& c : cases) {
     Rig r;
@@ -103,7 +103,6 @@ TEST(ImportKinds, FixturesLandInTheNamesFile) {
     EXPECT_EQ(names_on_file(r), c.names) << c.file;
     EXPECT_EQ(t.imported, long(c.names.size())) << c.file;
     EXPECT_EQ(t.cut, c.cut) << c.file;
-    EXPECT_EQ(t.replaced, c.replaced) << c.file;
     EXPECT_EQ(t.skipped, c.skipped) << c.file;
     EXPECT_EQ(import_status(t), std::to_string(c.names.size()) + " names imported") << c.file;
   }
@@ -113,21 +112,19 @@ TEST(ImportKinds, CharactersAndLineEndsOfALayoutFile) {
   struct Case {
     const char* what;
     std::string file;
-    std::vector<std::string> last;  // as stored, code page 437
+    std::vector<std::string> last;  // as stored
     bool utf8;
-    long replaced;
   };
   const Case cases[] = {
       {"UTF-8 with accents", ",,Caf\xC3\xA9\r\n,,\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n,,\xC5\x92uvre\r\n",
-       {"Caf\x82", "L\xA2" "dz", "OEuvre"}, true, 2},
-      {"code page 437 stays byte for byte", ",,Caf\x82\r\n,,\x8E" "ber\r\n",
-       {"Caf\x82", "\x8E" "ber"}, false, 0},
+       {"Café", "Łódź", "Œuvre"}, true},
+      {"code page 437 turns into UTF-8", ",,Caf\x82\r\n,,\x8E" "ber\r\n", {"Äber", "Café"}, false},
       {"UTF-8 without a character above ASCII is the same either way", ",,Plain\r\n",
-       {"Plain"}, false, 0},
-      {"CR alone ends lines", ",,One\r,,Two\r,,Thr\xC3\xA9" "e\r", {"One", "Thr\x82" "e", "Two"}, true, 0},
-      {"CR alone in code page 437", ",,One\r,,Two", {"One", "Two"}, false, 0},
+       {"Plain"}, false},
+      {"CR alone ends lines", ",,One\r,,Two\r,,Thr\xC3\xA9" "e\r", {"One", "Thrée", "Two"}, true},
+      {"CR alone in code page 437", ",,One\r,,Two", {"One", "Two"}, false},
       {"a CR with LFs elsewhere overwrites as before", ",,Smith\r,,X\n,,Two\n", {"Two", "Xmith"},
-       false, 0},
+       false},
   };
   for (const Case& c : cases) {
     Rig r;
@@ -137,7 +134,6 @@ TEST(ImportKinds, CharactersAndLineEndsOfALayoutFile) {
     for (NameRec n; r.files->names->next(n);) got.push_back(clip(n.NAM_LAST));
     EXPECT_EQ(got, c.last) << c.what;
     EXPECT_EQ(t.utf8, c.utf8) << c.what;
-    EXPECT_EQ(t.replaced, c.replaced) << c.what;
     EXPECT_EQ(t.format, ImportFormat::Layout) << c.what;
   }
 }
@@ -221,9 +217,8 @@ TEST(ImportKinds, TheSummarySaysWhatTheStatusLineCannot) {
         EXPECT_EQ(summary_line(r, 4), pad("Names imported", 34) + right("2", 10) + "   ");
         EXPECT_EQ(summary_line(r, 5), pad("  of them cut to fit", 34) + right("1", 10) + "   ");
         EXPECT_EQ(summary_line(r, 6), pad("    One, Al", 47));  // the names cut, by name
-        EXPECT_EQ(summary_line(r, 7), pad("  of them with characters replaced", 34) + right("1", 10) + "   ");
-        EXPECT_EQ(summary_line(r, 8), pad("Lines skipped", 34) + right("1", 10) + "   ");
-        EXPECT_EQ(summary_line(r, 9), pad("Categories added", 34) + right("1", 10) + "   ");
+        EXPECT_EQ(summary_line(r, 7), pad("Lines skipped", 34) + right("1", 10) + "   ");
+        EXPECT_EQ(summary_line(r, 8), pad("Categories added", 34) + right("1", 10) + "   ");
         EXPECT_NE(r.dump().find("Press any key to return"), std::string::npos);
       })
       .type(" ");
@@ -264,20 +259,20 @@ TEST(ImportKinds, ALayoutFileThatFitsShowsNoSummary) {
 // Names that are awkward to carry: quotes, commas, semicolons, backslashes, accented letters,
 // a business name, categories, a salutation and an update date, a long note.
 std::vector<NameRec> awkward_names() {
-  NameRec a = test::name("O'Brien; \"Jr.\"", "Zo\x89");
+  NameRec a = test::name("O'Brien; \"Jr.\"", "Zoë");
   a.NAM_TITLE = pad("Dr.", 12);
   a.NAM_ADDR1 = pad("12 Elm St, Apt 4", 33);
   a.NAM_ADDR2 = pad("c/o Back\\Slash", 33);
-  a.NAM_CITY = pad("M\x81nchen", 18);
+  a.NAM_CITY = pad("München", 18);
   a.NAM_ST = "NY";
   a.NAM_ZIP = pad("12207", 10);
   a.NAM_HMPH = pad("555-0100", 15);
   a.NAM_WKPH = pad("555-0199", 15);
   a.NAM_EXT = pad("12", 4);
-  a.NAM_SALN = pad("Dear Zo\x89:", 20);
+  a.NAM_SALN = pad("Dear Zoë:", 20);
   a.NAM_CATS = pad("AB", 8);
   a.NAM_UPDT = day_number(1999, 2, 28);
-  a.NAM_CMTS = pad(std::string(60, 'n') + " \xE1 " + std::string(60, 'm'), 128);
+  a.NAM_CMTS = pad(std::string(60, 'n') + " ß " + std::string(60, 'm'), 128);
   NameRec b = test::name("Acme Hardware & Sons");
   b.NAM_WKPH = pad("555-0123", 15);
   b.NAM_CATS = pad("B", 8);
@@ -304,7 +299,7 @@ TEST(ImportKinds, EXPORT_VCFReadsBackToTheSameNames) {
   to.add_category('B', "Golf; Club");
   const ImportTally t = import_bytes(to, vcf);
   EXPECT_EQ(t.imported, 2);
-  EXPECT_EQ(t.cut + t.replaced + t.skipped + t.categories_added, 0);
+  EXPECT_EQ(t.cut + t.skipped + t.categories_added, 0);
   std::vector<NameRec> back;
   to.files->names->set_order(Order::Name);
   for (NameRec n; to.files->names->next(n);) back.push_back(n);
@@ -321,6 +316,68 @@ TEST(ImportKinds, EXPORT_VCFHasTheCurrentCategoryOnly) {
   const std::string vcf = test::read_file(r.dir.path() / "EXPORT.VCF");
   EXPECT_NE(vcf.find("FN:Dr. Zo\xC3\xAB O'Brien"), std::string::npos) << vcf;
   EXPECT_EQ(vcf.find("BEGIN:VCARD"), vcf.rfind("BEGIN:VCARD")) << vcf;  // one card
+}
+
+// Names in many scripts, with the places they live in.
+std::vector<NameRec> names_in_many_scripts() {
+  struct Person {
+    const char *first, *last, *city, *note;
+  };
+  const Person people[] = {
+      {"Łukasz", "Żółć", "Łódź", "Polish"},
+      {"Thị Minh Khai", "Nguyễn", "Hà Nội", "Vietnamese: Tiếng Việt"},
+      {"太郎", "山田", "東京", "日本語のメモ"},
+      {"Γιώργος", "Παπαδόπουλος", "Αθήνα", "Ελληνικά"},
+      {"Ёлка", "Иванова", "Москва", "Русский"},
+      {"Çağrı", "Şahin", "İstanbul", "Türkçe ığüşöç"},
+      {"Sam 😀", "Smith", "Springfield", "likes 🎉 parties"},
+  };
+  std::vector<NameRec> names;
+  for (const Person& p : people) {
+    NameRec r = test::name(p.last, p.first);
+    r.NAM_CITY = pad(p.city, 18);
+    r.NAM_CMTS = pad(p.note, 128);
+    r.NAM_UPDT = day_number(2026, 12, 13);  // as an import dates a name without one
+    names.push_back(r);
+  }
+  return names;
+}
+
+// A vCard's UID comes from the record number, which another file gives afresh.
+std::string without_uids(std::string text) {
+  for (size_t at; (at = text.find("UID:")) != std::string::npos;) text.erase(at, text.find("\r\n", at) + 2 - at);
+  return text;
+}
+
+std::vector<NameRec> names_in_order(Rig& r) {
+  std::vector<NameRec> back;
+  r.files->names->set_order(Order::Name);
+  r.files->names->top();
+  for (NameRec n; r.files->names->next(n);) back.push_back(n);
+  return back;
+}
+
+// A vCard or a CSV table of names in many scripts goes into the names file and back out
+// character for character: nothing is replaced or cut on the way.
+TEST(ImportKinds, NamesInEveryScriptComeBackAsWritten) {
+  Rig from;
+  for (const NameRec& n : names_in_many_scripts()) from.add_name(n);
+  const std::vector<NameRec> stored = names_in_order(from);
+  ASSERT_EQ(stored.size(), names_in_many_scripts().size());
+  for (ExportFormat f : {ExportFormat::Vcard, ExportFormat::Csv}) {
+    SCOPED_TRACE(f == ExportFormat::Vcard ? "vCard" : "CSV");
+    const fs::path out = from.dir.path() / "OUT";
+    ASSERT_TRUE(write_names(*from.s, out, "OUT", export_head(f), export_writer(*from.s, f)).error.empty());
+    const std::string written = test::read_file(out);
+    for (const NameRec& n : stored) EXPECT_NE(written.find(clip(n.NAM_LAST)), std::string::npos);
+    Rig to;
+    const ImportTally t = import_bytes(to, written);
+    EXPECT_EQ(t.imported, long(stored.size()));
+    EXPECT_EQ(t.cut + t.skipped, 0);
+    EXPECT_EQ(names_in_order(to), stored);
+    ASSERT_TRUE(write_names(*to.s, out, "OUT", export_head(f), export_writer(*to.s, f)).error.empty());
+    EXPECT_EQ(without_uids(test::read_file(out)), without_uids(written));
+  }
 }
 
 }  // namespace

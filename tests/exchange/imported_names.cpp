@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "data/text.h"
-#include "platform/cp437.h"
 #include "support/harness.h"
 
 namespace q::test {
@@ -14,16 +13,15 @@ std::string describe(const ImportedName& n) {
   auto part = [&](const std::string& text) { out += (out.empty() ? "" : " | ") + text; };
   for (const NameField& f : kNameFields) {
     const std::string name = std::string(f.name).substr(4);  // without NAM_
-    if (f.text && !blank(r.*f.text)) part(name + " " + cp437_to_utf8(clip(r.*f.text)));
+    if (f.text && !blank(r.*f.text)) part(name + " " + clip(r.*f.text));
     if (!f.text && r.*f.date != 0) part(name + " " + std::to_string(r.*f.date));
   }
   if (!n.categories.empty()) {
     std::string words;
-    for (const std::string& w : n.categories) words += (words.empty() ? "" : "|") + cp437_to_utf8(w);
+    for (const std::string& w : n.categories) words += (words.empty() ? "" : "|") + w;
     part("WORDS " + words);
   }
   if (n.cut) part("cut");
-  if (n.replaced) part("replaced");
   return out;
 }
 

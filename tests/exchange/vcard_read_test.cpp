@@ -28,8 +28,8 @@ TEST(VcardRead, FilesAsExportersWriteThem) {
       {"outlook_21.vcf",
        {"TITLE Dr. | FRST Jürgen | LAST Müller | ADDR1 Fabrikat GmbH | ADDR2 Straße des 17. Juni 1 "
         "| ADDR3 Gebäude B, 10623 Berlin | ZIP GERMANY | HMPH (030) 765 4321 "
-        "| WKPH +49 30 1234567 | CMTS Kennt uns seit 1998 - bitte über Herrn Schmidt. "
-        "| WORDS Business | cut | replaced"},
+        "| WKPH +49 30 1234567 | CMTS Kennt uns seit 1998 – bitte über Herrn Schmidt. "
+        "| WORDS Business | cut"},
        0},
       {"iphone_30.vcf",
        {"TITLE Mr. | FRST Johnny Q. | LAST Appleseed | ADDR1 1 Infinite Loop | ADDR2 Building 2 "
@@ -41,10 +41,10 @@ TEST(VcardRead, FilesAsExportersWriteThem) {
         "LAST Mom | HMPH 555-0111"},
        1},  // the group card
       {"carddav_40.vcf",
-       {"TITLE Prof. | FRST Zoë | LAST Lukasiewicz-OEhlmann | ADDR1 22 Rue de l'Église "
+       {"TITLE Prof. | FRST Zoë | LAST Łukasiewicz-Œhlmann | ADDR1 22 Rue de l'Église "
         "| ADDR2 75008 Paris | ZIP FRANCE | HMPH +1-212-555-0177 | WKPH +1-212-555-0188 "
-        "| EXT 305 | CMTS Speaks at the \"Vision\" panel - see notes... "
-        "| WORDS Colleagues|Conference 2024 | cut | replaced"},
+        "| EXT 305 | CMTS Speaks at the “Vision” panel — see notes… "
+        "| WORDS Colleagues|Conference 2024 | cut"},
        0},
       {"missing_end.vcf",
        {"FRST Una | LAST Unended | HMPH 555-0001", "FRST Sam | LAST Second | CMTS kept"},
@@ -117,7 +117,7 @@ TEST(VcardRead, CardsToNames) {
        "LAST X | ADDR1 10 Downing St | ADDR2 London SW1A 2AA | ZIP UK"},
       {"a long town keeps its postcode",
        card("FN:X\r\nADR:;;1 Le Loi;Thành phố Hồ Chí Minh;;700000;Việt Nam\r\n"),
-       "LAST X | ADDR1 1 Le Loi | ADDR2 Thành pho Ho Chí Minh 700000 | ZIP VIETNAM | replaced"},
+       "LAST X | ADDR1 1 Le Loi | ADDR2 Thành phố Hồ Chí Minh 700000 | ZIP VIETNAM"},
       {"a province abroad goes with its town",
        card("FN:X\r\nADR:;;1 Yonge St;Toronto;Ontario;M5E 1E5;Canada\r\n"),
        "LAST X | ADDR1 1 Yonge St | ADDR2 Toronto ON M5E 1E5 | ZIP CANADA"},

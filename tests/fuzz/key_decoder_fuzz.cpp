@@ -1,7 +1,7 @@
 // Fuzz target for the key decoder: any bytes, cut into chunks at any points with time
 // passing between them, must decode to real keys only and leave nothing held for good.
 // Build with clang++ -fsanitize=fuzzer,address -Isrc, together with the decoder's sources.
-// fuzz-sources: src/platform/key_decoder.cpp src/platform/cp437.cpp
+// fuzz-sources: src/platform/key_decoder.cpp src/platform/cp437.cpp src/data/unicode.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

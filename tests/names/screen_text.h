@@ -7,15 +7,24 @@
 
 #include "data/text.h"
 #include "platform/screen.h"
+#include "data/unicode.h"
 #include "support/harness.h"
 
 namespace q::test {
 
 // Columns 2 to 79 of a screen row holding the given texts at the given columns.
 inline std::string layout(std::initializer_list<std::pair<int, std::string>> parts) {
-  std::string row(80, ' ');
-  for (const auto& [col, text] : parts) row.replace(size_t(col - 1), text.size(), text);
-  return row.substr(1, 78);
+  std::vector<std::string> cells(80, " ");  // a column each; a wide character's second is empty
+  for (const auto& [col, text] : parts) {
+    size_t c = size_t(col - 1);
+    for (size_t i = 0; i < text.size(); c += char_at(text, i).cols, i += char_at(text, i).bytes) {
+      cells[c] = text.substr(i, char_at(text, i).bytes);
+      if (char_at(text, i).cols == 2) cells[c + 1].clear();
+    }
+  }
+  std::string row;
+  for (size_t c = 1; c < 79; ++c) row += cells[c];
+  return row;
 }
 
 constexpr int kListTop = 5;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "data/text.h"
+#include "data/unicode.h"
 #include "names/names.h"
 #include "store/store.h"
 #include "store/setup_file.h"
@@ -68,7 +69,7 @@ TEST(NamesBrowse, ScreenRowFormatsAndF7Twice) {
   NameRec jones = test::name("Jones", "Bob");
   jones.NAM_WKPH = pad("555-4321", 15);
   r.add_name(jones);
-  const std::string arrows{char(25), char(24)}, enter{char(17), char(217)};
+  const std::string arrows = "↓↑", enter = "◄┘";
   r.s->MEM_BROWSE = 1;
   r.kb.check([&] {
         EXPECT_EQ(r.at(2, 3, 5), "Find:");
@@ -118,19 +119,23 @@ TEST(NamesBrowse, ScreenRowFormatsAndF7Twice) {
 
 TEST(NamesBrowse, FindByTyping) {
   Rig r;
-  add_all(r, {"Adams", "jackson", "James", "Jones", "Smith", "smithers", "Zeta", "\x9a" "ber"});
+  add_all(r, {"Adams", "jackson", "James", "Jones", "Smith", "smithers", "Zeta", "Über", "Ångström",
+              "Çelik"});
   struct Case {
     std::string typed;
     std::vector<std::string> rows;
   };
   const Case cases[] = {
-      {"ja", {"jackson", "James", "Jones", "Smith", "smithers", "Zeta", "\x9a" "ber"}},
-      {"JA", {"jackson", "James", "Jones", "Smith", "smithers", "Zeta", "\x9a" "ber"}},
-      {"smi", {"Smith", "smithers", "Zeta", "\x9a" "ber"}},
-      {"SMITHE", {"smithers", "Zeta", "\x9a" "ber"}},
-      {"k", {"Smith", "smithers", "Zeta", "\x9a" "ber"}},
-      {"\x81", {"\x9a" "ber"}},    // letters beyond ASCII find by their byte order
-      {"\xfe\xfe", {"\x9a" "ber"}},  // beyond the last name: a page holding only the last name
+      {"ja", {"jackson", "James", "Jones", "Smith", "smithers", "Über", "Zeta"}},
+      {"JA", {"jackson", "James", "Jones", "Smith", "smithers", "Über", "Zeta"}},
+      {"smi", {"Smith", "smithers", "Über", "Zeta"}},
+      {"SMITHE", {"smithers", "Über", "Zeta"}},
+      {"k", {"Smith", "smithers", "Über", "Zeta"}},
+      {"u", {"Über", "Zeta"}},  // accented initials stand with their letters
+      {"ü", {"Über", "Zeta"}},
+      {"ang", {"Ångström", "Çelik", "jackson", "James", "Jones", "Smith", "smithers", "Über", "Zeta"}},
+      {"C", {"Çelik", "jackson", "James", "Jones", "Smith", "smithers", "Über", "Zeta"}},
+      {"■■", {"Zeta"}},  // beyond the last name: a page holding only the last name
   };
   r.s->MEM_BROWSE = 1;
   for (const Case& c : cases) {
@@ -141,7 +146,7 @@ TEST(NamesBrowse, FindByTyping) {
           EXPECT_EQ(page(r), c.rows) << c.typed;
           EXPECT_EQ(bar_row(r), 1) << c.typed;
           EXPECT_EQ(find_text(r), pad(c.typed, 10));
-          EXPECT_EQ(r.scr.cursor_col(), 9 + int(c.typed.size()));
+          EXPECT_EQ(r.scr.cursor_col(), 9 + int(columns(c.typed)));
         })
         .press(K::Esc);
     SHOW_NME(*r.s);
@@ -199,7 +204,7 @@ TEST(NamesBrowse, ZipOrderKeepsBlankZipsAboveTheTop) {
     n.NAM_ZIP = pad(zip, 10);
     return n;
   };
-  for (auto n : {with_zip("Blank", ""), with_zip("Zed", ""), with_zip("\x8erger", ""),
+  for (auto n : {with_zip("Blank", ""), with_zip("Zed", ""), with_zip("Ärger", ""),
                  with_zip("Alpha", "10001"), with_zip("Beta", "90210"), with_zip("Gamma", "02134")})
     r.add_name(n);
   r.s->MEM_BROWSE = 1;
@@ -212,11 +217,11 @@ TEST(NamesBrowse, ZipOrderKeepsBlankZipsAboveTheTop) {
         EXPECT_EQ(r.at(kListTop, 74, 5), "02134");
       })
       .press(K::Up)
-      .check([&] { EXPECT_EQ(page(r), (std::vector<std::string>{"\x8erger", "Gamma", "Alpha", "Beta"})); })
+      .check([&] { EXPECT_EQ(page(r), (std::vector<std::string>{"Zed", "Gamma", "Alpha", "Beta"})); })
       .press(K::Up).press(K::Up)
-      .check([&] { EXPECT_EQ(page(r).front(), "Blank"); EXPECT_EQ(page(r).size(), 6u); })
+      .check([&] { EXPECT_EQ(page(r).front(), "Ärger"); EXPECT_EQ(page(r).size(), 6u); })
       .press(K::Up)  // nothing precedes
-      .check([&] { EXPECT_EQ(page(r).front(), "Blank"); EXPECT_EQ(bar_row(r), 1); })
+      .check([&] { EXPECT_EQ(page(r).front(), "Ärger"); EXPECT_EQ(bar_row(r), 1); })
       .press(K::CtrlPgUp)
       .check([&] { EXPECT_EQ(page(r), with_zips); })
       .type("9").press(K::Enter)

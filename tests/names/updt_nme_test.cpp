@@ -48,7 +48,7 @@ TEST(NameForm, ScreenInChangeMode) {
   r.s->nam = stored(r, 1);
   r.s->nam.NAM_UPDT = day_number(2025, 7, 4);
   r.s->ACTION = 2;
-  const std::string arrows{char(25), char(24)};
+  const std::string arrows = "↓↑";
   const std::string mark = "<" + std::string(9, '-') + " Book size " + std::string(10, '-') + ">";
   r.kb.check([&] {
         EXPECT_EQ(r.at(2, 2, 78), layout({{35, "Update Name"}, {58, "Last Update:"}, {71, "07/04/25"}}));

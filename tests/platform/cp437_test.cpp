@@ -40,5 +40,29 @@ TEST(Cp437, Utf8Encoding) {
   EXPECT_EQ(s, "A\xC3\xA9\xE2\x95\x90\xF0\x9F\x98\x80");
 }
 
+TEST(Cp437, OneByteForEachColumnOut) {
+  struct Case {
+    const char* utf8;
+    const char* cp437;
+    size_t replaced;
+  };
+  const Case cases[] = {
+      {"Smith", "Smith", 0},
+      {"Müller, Café ½ ╔═╗", "M\x81ller, Caf\x82 \xAB \xC9\xCD\xBB", 0},
+      {"Łukasz", "Lukasz", 1},
+      {"Nguyễn", "Nguyen", 1},
+      {"Œuvre", "?uvre", 1},  // two letters would shift the columns after it
+      {"山田 太郎", "???? ????", 4},
+      {"Sam 😀", "Sam ??", 1},
+      {"Ёлка", "????", 4},
+      {"Ame\u0301lie", "Am\x82lie", 0},  // NFC or not, the accented letter is one byte
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(append_cp437(out, c.utf8), c.replaced) << c.utf8;
+    EXPECT_EQ(out, c.cp437) << c.utf8;
+  }
+}
+
 }  // namespace
 }  // namespace q

@@ -43,13 +43,15 @@ const std::vector<Case>& cases() {
       {"\x0c", {key(K::Redraw)}},
       {std::string("\x01\x02\0x", 4), {chr('x')}},
       // UTF-8 into code page 437.
-      {"\xC3\xA9", {chr(130)}},
-      {"\xC2\xA3", {chr(156)}},
-      {"\xE2\x94\x80", {chr(196)}},
-      {"\xCE\xB2", {chr(225)}},
-      {"\xE2\x82\xAC", {kUnmappable}},                 // the euro sign
-      {"\xE2\x98\xBA", {kUnmappable}},                 // a smiley: only a picture in 437
-      {"\xC2\xA0", {kUnmappable}},                     // no-break space
+      {"\xC3\xA9", {chr(U'é')}},
+      {"\xC2\xA3", {chr(U'£')}},
+      {"\xE2\x94\x80", {chr(U'─')}},
+      {"\xCE\xB2", {chr(U'β')}},
+      {"\xE5\xB1\xB1", {chr(U'山')}},                  // typed as it is, in any script
+      {"\xCC\x81", {kUnmappable}},                     // an accent alone goes into no field
+      {"\xE2\x82\xAC", {chr(U'€')}},                  // the euro sign
+      {"\xE2\x98\xBA", {chr(U'☺')}},                  // a smiley
+      {"\xC2\xA0", {chr(U'\u00A0')}},                // no-break space
       {"\xFF" "a", {kUnmappable, chr('a')}},
       {"\x80" "a", {kUnmappable, chr('a')}},
       {"\xC3" "a", {kUnmappable, chr('a')}},
@@ -111,8 +113,8 @@ const std::vector<Case>& cases() {
       {"\x1b[127u", {key(K::Backspace)}},
       {"\x1b[97u", {chr('a')}},
       {"\x1b[97;1u", {chr('a')}},
-      {"\x1b[233u", {chr(130)}},
-      {"\x1b[8364u", {kUnmappable}},
+      {"\x1b[233u", {chr(U'é')}},
+      {"\x1b[8364u", {chr(U'€')}},
       {"\x1b[57414;2u", {key(K::ShiftEnter)}},  // Shift + keypad Enter
       {"\x1b[57414u", {key(K::Enter)}},
       {"\x1bO2M", {key(K::ShiftEnter)}},       // the same in application keypad mode
@@ -250,7 +252,7 @@ TEST(KeyName, NamesKeysAndCharacters) {
   EXPECT_EQ(key_name(key(K::F10)), "F10");
   EXPECT_EQ(key_name(key(K::Unmappable)), "Unmappable");
   EXPECT_EQ(key_name(chr('a')), "'a'");
-  EXPECT_EQ(key_name(chr(130)), "'é'");
+  EXPECT_EQ(key_name(chr(U'é')), "'é'");
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(Setup1, PromptsAndValuesStandAtTheirPlaces) {
             {20, 4, "When adding names, show data from prior name (Y/N): N"},
             {24, 6, "Shift<Enter>"}, {24, 19, "Update"}, {24, 61, "Shift<Esc>"}, {24, 72, "Quit"},
         });
-        EXPECT_EQ(uint8_t(r.scr.at(1, 1).ch), 201);  // double-line frame
+        EXPECT_EQ(r.scr.at(1, 1).ch, U'╔');  // double-line frame
         expect_cursor(r, 3, 46);
       })
       .press(K::ShiftEsc);
@@ -420,7 +420,7 @@ TEST(Setup2, PromptsAndValuesStandAtTheirPlaces) {
             {22, 58, "Notes (Y/N): N"},
             {24, 6, "Shift<Enter>"}, {24, 19, "Update"}, {24, 61, "Shift<Esc>"}, {24, 72, "Quit"},
         });
-        EXPECT_EQ(uint8_t(r.scr.at(11, 2).ch), 196);  // the separator
+        EXPECT_EQ(r.scr.at(11, 2).ch, U'─');  // the separator
         expect_cursor(r, 3, 53);
       })
       .press(K::ShiftEsc);

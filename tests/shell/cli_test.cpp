@@ -116,7 +116,7 @@ std::vector<std::string> described(const std::vector<NameRec>& names) {
 std::vector<NameRec> two_names() {
   NameRec a = test::name("Able", "Ann");
   a.NAM_CATS = pad("F", 8);
-  a.NAM_CITY = pad("Z\x81rich", 18);
+  a.NAM_CITY = pad("Zürich", 18);
   a.NAM_UPDT = day_number(1999, 2, 28);
   NameRec b = test::name("Baker, \"Bo\"");
   b.NAM_HMPH = pad("555-0100", 15);

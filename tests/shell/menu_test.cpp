@@ -76,8 +76,8 @@ TEST(MainMenu, HelpItemShowsIntroductionUntilAnyKey) {
       .check([&] {
         EXPECT_EQ(r.at(2, 5, 15), "Q U I L L O R Y");
         EXPECT_EQ(r.at(23, 53, 23), "Press any key to return");
-        EXPECT_EQ(r.at(15, 4, 15), std::string("press Enter (") + char(17) + char(217));
-        EXPECT_EQ(uint8_t(r.scr.at(1, 1).ch), 201);  // double-line frame
+        EXPECT_EQ(r.at(15, 4, 15), std::string("press Enter (◄┘"));
+        EXPECT_EQ(r.scr.at(1, 1).ch, U'╔');  // double-line frame
       })
       .press(K::Esc)
       .check([&] { EXPECT_EQ(r.at(1, 1, 15), "QUILLORY (1.31)"); })

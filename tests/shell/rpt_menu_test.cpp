@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "data/unicode.h"
+
 #include <algorithm>
 
 #include "data/text.h"
@@ -34,7 +36,7 @@ TEST(PrintMenu, LayoutItemsAndLegend) {
           int row, col;
           std::string text;
         };
-        const std::string enter{char(17), char(217)};
+        const std::string enter = "◄┘";
         for (const Text& t : std::vector<Text>{
                  {1, 4, "Print"},
                  {2, 29, std::string(30, ' ')},
@@ -48,15 +50,15 @@ TEST(PrintMenu, LayoutItemsAndLegend) {
                  {13, 9, "Notes + above"}, {14, 35, "Rolodex, 2 1/6\""},
                  {15, 8, "Duplicates"}, {15, 35, "Rolodex, 3\""}, {16, 8, "Find Duplicates"},
                  {17, 8, "Address Book"}, {17, 21, "<F8>"}, {17, 34, "Quit"},
-                 {20, 5, std::string{char(24), char(25), char(26), char(27)}},
+                 {20, 5, std::string("↑↓→←")},
                  {20, 10, "Select"}, {20, 25, enter}, {20, 28, "Begin"},
                  {20, 42, "Esc"}, {20, 46, "Stop Print"},
                  {21, 5, "F6"}, {21, 8, "Categories"}, {21, 25, "F7"}, {21, 27, "/"},
                  {21, 28, "F8"}, {21, 31, "Setup"}, {21, 42, "F9"}, {21, 45, "Initialize"},
              })
-          EXPECT_EQ(at(r, t.row, t.col, int(t.text.size())), t.text)
+          EXPECT_EQ(at(r, t.row, t.col, int(columns(t.text))), t.text)
               << "row " << t.row << " col " << t.col << "\n" << r.dump();
-        EXPECT_EQ(uint8_t(r.scr.at(2, 11).ch), 201);  // double-line frame
+        EXPECT_EQ(r.scr.at(2, 11).ch, U'╔');  // double-line frame
         EXPECT_TRUE(highlighted(r, 10, 8));
         EXPECT_FALSE(r.scr.cursor_on());
       })
@@ -68,7 +70,7 @@ TEST(PrintMenu, LayoutItemsAndLegend) {
   r.s->MEM_STATUS = pad("Left from before", 30);
   RPT_MENU(*r.s);
   EXPECT_EQ(r.s->MEM_STATUS, std::string(30, ' '));  // emptied when the menu opens
-  EXPECT_EQ(uint8_t(r.scr.at(2, 11).ch), ' ');        // closed
+  EXPECT_EQ(r.scr.at(2, 11).ch, U' ');        // closed
 }
 
 TEST(PrintMenu, ItemsRunTheirJobsVariantAndQuitLeaves) {

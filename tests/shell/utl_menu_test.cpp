@@ -33,8 +33,8 @@ TEST(UtilitiesMenu, Layout) {
   Rig r;
   r.s->MEM_STATUS = pad("left from before", 30);
   r.kb.check([&] {
-        const std::string enter{char(17), char(217)};
-        EXPECT_EQ(line(r, 1, 1, 19), "\xc9\xcd\xcdSetup/Utilities\xcd") << r.dump();
+        const std::string enter = "◄┘";
+        EXPECT_EQ(line(r, 1, 1, 19), "╔══Setup/Utilities═") << r.dump();
         EXPECT_EQ(status(r), std::string(30, ' '));  // cleared on entry
         EXPECT_EQ(line(r, 4, 4, 43), "Category:    ** All Names **" + std::string(15, ' '));
         EXPECT_EQ(line(r, 5, 9, 33), "(change above with F9 Initialize)");
@@ -45,7 +45,7 @@ TEST(UtilitiesMenu, Layout) {
         EXPECT_EQ(line(r, 13, 20, 6), "Import");
         EXPECT_EQ(line(r, 14, 13, 19), "    vCard Export   ");
         EXPECT_EQ(line(r, 15, 21, 4), "Quit");
-        const std::string arrows{char(25), char(24)};
+        const std::string arrows = "↓↑";
         EXPECT_EQ(line(r, 20, 4, 37), arrows + " Select       " + enter + " Begin     Esc Quit");
         EXPECT_EQ(line(r, 21, 4, 42), "F6 Categories" + std::string(16, ' ') + "F9 Initialize");
         EXPECT_EQ(colour_at(r, 7, 13), colour_at(r, 16, 31));  // the panel

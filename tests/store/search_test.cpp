@@ -13,20 +13,11 @@
 namespace q {
 namespace {
 
-TEST(TextSearch, FoldsLettersOfBothCasesOnly) {
-  EXPECT_EQ(fold('A'), 'a');
-  EXPECT_EQ(fold('z'), 'z');
-  EXPECT_EQ(fold('@'), '@');
-  EXPECT_EQ(fold('['), '[');
-  EXPECT_EQ(fold(0x90), 0x82);  // É é
-  EXPECT_EQ(fold(0x9A), 0x81);  // Ü ü
-  EXPECT_EQ(fold(0xA5), 0xA4);  // Ñ ñ
-  EXPECT_EQ(fold(0xE4), 0xE5);  // Σ σ
-  EXPECT_EQ(fold(0x82), 0x82);
-  EXPECT_EQ(fold(0xE1), 0xE1);  // ß has no capital of its own
-  EXPECT_EQ(fold(0x8A), 0x8A);  // è has none in code page 437
-  EXPECT_EQ(query_words("  Plumber  SPRINGFIELD plumber "), (std::vector<std::string>{"plumber", "springfield"}));
-  EXPECT_EQ(query_words("\x90" "cole"), (std::vector<std::string>{"\x82" "cole"}));
+TEST(TextSearch, QueryWordsAreFoldedCaseAndAccentBlind) {
+  using W = std::vector<std::string>;
+  EXPECT_EQ(query_words("  Plumber  SPRINGFIELD plumber "), (W{"PLUMBER", "SPRINGFIELD"}));
+  EXPECT_EQ(query_words("École école"), (W{"ECOLE"}));
+  EXPECT_EQ(query_words("Żółć Σοφία"), (W{"ZOLC", "ΣΟΦΙΑ"}));
   EXPECT_TRUE(query_words("   ").empty());
 }
 
@@ -75,7 +66,7 @@ struct Fixture {
     add(fixture_name("Baker", "Ann", "Springfield", "62704", "555-0134", "Met at the 1989 conference."));
     add(fixture_name("Adams", "Bob", "Boise", "83702", "555-9876", ""));
     add(fixture_name("Carter Plumbing", "", "Springfield", "", "555-2000", "Fixed the boiler"));
-    add(fixture_name("\x90" "cole Dupont", "Ren\x82", "Paris", "FRANCE", "", "Conference speaker"));
+    add(fixture_name("École Dupont", "René", "Paris", "FRANCE", "", "Conference speaker"));
     add(fixture_name("adams", "Al", "Denver", "80202", "303-555-0134", ""));
     NameRec cats = fixture_name("Quill", "", "", "", "", "");
     cats.NAM_CATS = pad("J", 8);  // codes are not searched
@@ -112,20 +103,40 @@ TEST(NamesSearch, FindsWordsAnywhereInTheTextFields) {
     Names found;
   };
   const Case cases[] = {
-      {"conference", {"Baker", "\x90" "cole Dupont"}},        // the notes, either case
+      {"conference", {"Baker", "École Dupont"}},              // the notes, either case
       {"555-0134", {"adams", "Baker"}},                        // a phone number, or part of one
       {"55-01", {"adams", "Baker"}},
       {"springfield plumbing", {"Carter Plumbing"}},          // two words in two fields
       {"plumbing   SPRINGFIELD", {"Carter Plumbing"}},
       {"ADAMS", {"adams", "Adams"}},                          // Al before Bob
-      {"\x82" "cole", {"\x90" "cole Dupont"}},                // é finds É
-      {"REN\x90", {"\x90" "cole Dupont"}},                    // and É finds é
+      {"école", {"École Dupont"}},                            // é finds É
+      {"REN\u00C9", {"École Dupont"}},                        // and É finds é
+      {"ecole rene", {"École Dupont"}},                       // and e finds both
       {"boise 83702 bob", {"Adams"}},
       {"fieldil", {}},                                         // never across two fields
       {"springfield62704", {}},
       {"j", {}},                                               // category codes are not searched
       {"zebra", {}},
       {"baker zebra", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(f.lasts(c.query), c.found) << c.query;
+}
+
+// The search reads past accents and case as people type: plain letters find accented ones,
+// in any script.
+TEST(NamesSearch, FoldsAccentsAsPeopleType) {
+  Fixture f;
+  f.add(fixture_name("Lefèvre", "Élodie", "Montréal", "H2X 1Y4", "", ""));
+  f.add(fixture_name("Żółć", "Łukasz", "Łódź", "", "", ""));
+  f.add(fixture_name("Παπαδόπουλος", "Σοφία", "Αθήνα", "", "", ""));
+  struct Case {
+    const char* query;
+    Names found;
+  };
+  const Case cases[] = {
+      {"montreal", {"Lefèvre"}},   {"lefevre", {"Lefèvre"}},     {"LEFÈVRE", {"Lefèvre"}},
+      {"elodie", {"Lefèvre"}},     {"zolc", {"Żółć"}},           {"lodz lukasz", {"Żółć"}},
+      {"παπαδοπουλος", {"Παπαδόπουλος"}}, {"σοφια αθηνα", {"Παπαδόπουλος"}},
   };
   for (const Case& c : cases) EXPECT_EQ(f.lasts(c.query), c.found) << c.query;
 }
@@ -171,13 +182,13 @@ TEST(NamesSearch, MatchesStandInTheOrdersOfTheFile) {
 
 TEST(NamesSearch, KeepsRightThroughAddsChangesAndDeletes) {
   Fixture f;
-  EXPECT_EQ(f.lasts("conference"), (Names{"Baker", "\x90" "cole Dupont"}));
+  EXPECT_EQ(f.lasts("conference"), (Names{"Baker", "École Dupont"}));
   NamesStore& names = *f.r.files->names;
   // A match deleted.
   NameRec n;
   ASSERT_TRUE(names.get(1, n));
   ASSERT_TRUE(names.del());
-  EXPECT_EQ(f.lasts("conference"), (Names{"\x90" "cole Dupont"}));
+  EXPECT_EQ(f.lasts("conference"), (Names{"École Dupont"}));
   // A name added that matches, and one changed so that it matches, the other so that it no
   // longer does.
   f.add(fixture_name("Zimmer", "", "", "", "", "Conference in May"));

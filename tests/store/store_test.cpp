@@ -401,8 +401,8 @@ TEST_P(NamesMoves, AddPutDelWithKeyChanges) {
 TEST_P(NamesTest, RecordBytesRoundTrip) {
   q::NameRec r;
   r.NAM_TITLE = "Dr.";
-  r.NAM_FRST = "J\x81rgen";  // CP437 u-umlaut
-  r.NAM_LAST = "M\x94ller-Stra\xE1" "e Gesellschaft fuer Namen";
+  r.NAM_FRST = "Jürgen";
+  r.NAM_LAST = "Müller-Straße 山田 Gesellschaft fuer Namen";
   r.NAM_ADDR1 = "1 Main St";
   r.NAM_CITY = "Springfield";
   r.NAM_ST = "IL";
@@ -1012,8 +1012,67 @@ void make_first_layout(const fs::path& f, const std::vector<q::NameRec>& names,
   sqlite3_close(db);
 }
 
+// A file of the second layout: code page 437 text without its trailing blanks, the keys
+// computed by SQLite, the category rows beside the names.
+void make_second_layout(const fs::path& f, const std::vector<q::NameRec>& names,
+                        const std::vector<int64_t>& ids) {
+  std::string typed, cols, params;
+  for (const q::NameField& fld : q::kNameFields) {
+    typed += std::string(fld.name) + (fld.text ? " BLOB" : " INTEGER") + " NOT NULL, ";
+    cols += std::string(", ") + fld.name;
+    params += ", ?";
+  }
+  sql_exec(f, ("CREATE TABLE names(id INTEGER PRIMARY KEY, " + typed +
+               "NAM_NAME_KEY AS (coalesce(upper(rtrim(substr(NAM_LAST,1,17))),'') || char(1) || "
+               "coalesce(upper(rtrim(substr(NAM_FRST,1,5))),'')) VIRTUAL, NAM_ZIP_KEY AS (CASE WHEN "
+               "rtrim(NAM_ZIP)='' THEN '0' ELSE '1' END || upper(rtrim(NAM_ZIP)) || char(1) || "
+               "NAM_NAME_KEY) VIRTUAL);"
+               "CREATE TABLE cat_id(code BLOB NOT NULL, id INTEGER NOT NULL, PRIMARY KEY(code, id))"
+               " WITHOUT ROWID;"
+               "CREATE INDEX names_name_key ON names(NAM_NAME_KEY);"
+               "CREATE INDEX names_zip_key ON names(NAM_ZIP_KEY);"
+               "CREATE TABLE names_count(n INTEGER NOT NULL); INSERT INTO names_count VALUES(0);"
+               "CREATE TRIGGER names_added AFTER INSERT ON names"
+               " BEGIN UPDATE names_count SET n = n + 1; END;"
+               "CREATE TRIGGER names_deleted AFTER DELETE ON names"
+               " BEGIN UPDATE names_count SET n = n - 1; END;"
+               "CREATE TRIGGER names_cats_changed AFTER UPDATE OF NAM_CATS ON names BEGIN SELECT 1; END;"
+               "PRAGMA user_version=1364545074;")  // "QUN2"
+                  .c_str());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(f.c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_stmt* code = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, ("INSERT INTO names(id" + cols + ") VALUES(?" + params + ")").c_str(),
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO cat_id VALUES(?, ?)", -1, &code, nullptr), SQLITE_OK);
+  for (size_t n = 0; n < names.size(); ++n) {
+    const q::NameRec& r = names[n];
+    int i = 1;
+    sqlite3_bind_int64(st, i++, ids[n]);
+    for (const q::NameField& fld : q::kNameFields)
+      fld.text ? q::sql::bind_blob(st, i++, q::clip(r.*fld.text)) : sqlite3_bind_int64(st, i++, r.*fld.date);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_reset(st);
+    for (char c : q::clip(r.NAM_CATS)) {
+      if (c == ' ') continue;
+      q::sql::bind_blob(code, 1, std::string(1, c));
+      sqlite3_bind_int64(code, 2, ids[n]);
+      ASSERT_EQ(sqlite3_step(code), SQLITE_DONE);
+      sqlite3_reset(code);
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_finalize(code);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
 constexpr const char* kFirstLayout = "1364545073";
-constexpr const char* kCurrentLayout = "1364545074";
+constexpr const char* kSecondLayout = "1364545074";
+constexpr const char* kCurrentLayout = "1364545075";
 
 }  // namespace
 
@@ -1132,7 +1191,40 @@ TEST(NamesUpgrade, ProgressIsOneLineBeforeTheScreenStarts) {
   EXPECT_EQ(shown.find("100%\rUpgrading NAMES.DAT... 100%"), std::string::npos) << "a step shown twice";
 }
 
-// A kill at any stage of the upgrade leaves a file that opens: the first layout whole while
+// A names file of the second layout, which held code page 437, is turned into UTF-8 once:
+// its text reads back in the characters the screen showed, and the names sort as people
+// read them, accented initials with their letters.
+TEST(NamesUpgrade, AFileOfTheSecondLayoutTurnsIntoUtf8) {
+  TempDir dir;
+  const fs::path f = dir / "NAMES.DAT";
+  std::vector<q::NameRec> names = {member("Davis", "A"), member("\x8Fngstr\x94m", "AZ"),
+                                   member("\x80" "elik", "Z"), member("Adams", ""), member("Baker", "A")};
+  names[1].NAM_CITY = q::pad("Montr\x82" "al", 18);
+  const std::vector<int64_t> ids = {3, 5, 6, 9, 10};
+  make_second_layout(f, names, ids);
+  std::vector<int> said;
+  q::SqliteNamesStore s;
+  ASSERT_TRUE(s.open(f, {}, [&](int p) { said.push_back(p); })) << s.error();
+  EXPECT_EQ(sql_one(f, "PRAGMA user_version"), kCurrentLayout);
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back(), 100);
+  EXPECT_EQ(s.count(), 5);
+  q::NameRec r;
+  ASSERT_TRUE(s.get(5, r)) << s.error();
+  EXPECT_EQ(r.NAM_LAST, q::pad("Ångström", 33));
+  EXPECT_EQ(r.NAM_CITY, q::pad("Montréal", 18));
+  EXPECT_EQ(sql_one(f, "SELECT NAM_LAST FROM names WHERE id = 6"), "Çelik");
+  EXPECT_EQ(walk_ids(s, true), (V{"9:Adams", "5:Ångström", "10:Baker", "6:Çelik", "3:Davis"}));
+  s.set_category('Z');
+  EXPECT_EQ(walk_ids(s, true), (V{"5:Ångström", "6:Çelik"}));
+  s.close();
+  said.clear();
+  ASSERT_TRUE(s.open(f, {}, [&](int p) { said.push_back(p); })) << s.error();
+  EXPECT_TRUE(said.empty()) << "upgraded twice";
+  EXPECT_EQ(sql_one(f, "PRAGMA integrity_check"), "ok");
+}
+
+// A kill at any stage of the upgrade leaves a file that opens: the earlier layout whole while
 // the upgrade's transaction is open (upgraded at the next start), the new one after it.
 TEST(NamesUpgrade, AKillDuringTheUpgradeLeavesAWholeFile) {
   std::vector<q::NameRec> names;
@@ -1141,11 +1233,14 @@ TEST(NamesUpgrade, AKillDuringTheUpgradeLeavesAWholeFile) {
     names.push_back(member("NAME" + std::to_string(i % 977), i % 100 ? "A" : "AZ"));
     ids.push_back(i + 1);
   }
+  using Maker = void (*)(const fs::path&, const std::vector<q::NameRec>&, const std::vector<int64_t>&);
+  for (auto [make, layout] : {std::pair<Maker, const char*>{make_first_layout, kFirstLayout},
+                              std::pair<Maker, const char*>{make_second_layout, kSecondLayout}})
   for (int kill_at : {20, 68, 84, 95}) {
-    SCOPED_TRACE("killed at " + std::to_string(kill_at) + "%");
+    SCOPED_TRACE(std::string("layout ") + layout + ", killed at " + std::to_string(kill_at) + "%");
     TempDir dir;
     const fs::path f = dir / "NAMES.DAT";
-    make_first_layout(f, names, ids);
+    make(f, names, ids);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -1158,7 +1253,7 @@ TEST(NamesUpgrade, AKillDuringTheUpgradeLeavesAWholeFile) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(sql_one(f, "PRAGMA user_version"), kill_at < 95 ? kFirstLayout : kCurrentLayout);
+    EXPECT_EQ(sql_one(f, "PRAGMA user_version"), kill_at < 95 ? layout : kCurrentLayout);
     q::SqliteNamesStore s;
     ASSERT_TRUE(s.open(f)) << s.error();
     EXPECT_EQ(s.count(), 10000);

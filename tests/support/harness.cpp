@@ -8,6 +8,8 @@
 
 #include "data/cattbl.h"
 #include "data/text.h"
+#include "data/unicode.h"
+#include "platform/cp437.h"
 #include "store/sqlite_names_store.h"
 #include "store/sqlite_cats_store.h"
 
@@ -23,8 +25,11 @@ ScriptedKeyboard& ScriptedKeyboard::press(Key k) {
   steps_.push_back({k});
   return *this;
 }
-ScriptedKeyboard& ScriptedKeyboard::type(std::string_view cp437) {
-  for (char c : cp437) steps_.push_back({chr(uint8_t(c))});
+ScriptedKeyboard& ScriptedKeyboard::type(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = next_char(text, i);
+    steps_.push_back({chr(is_raw_byte(c) ? cp437_to_unicode(uint8_t(c & 0xFF)) : c)});
+  }
   return *this;
 }
 ScriptedKeyboard& ScriptedKeyboard::ahead(K k) { return ahead(key(k)); }

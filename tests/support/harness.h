@@ -30,7 +30,8 @@ class ScriptedKeyboard : public Keyboard {
  public:
   ScriptedKeyboard& press(K k, int times = 1);
   ScriptedKeyboard& press(Key k);
-  ScriptedKeyboard& type(std::string_view cp437);
+  // Each character of UTF-8 text; a byte that is not UTF-8 types its code page 437 glyph.
+  ScriptedKeyboard& type(std::string_view text);
   ScriptedKeyboard& ahead(K k);
   ScriptedKeyboard& ahead(Key k);
   ScriptedKeyboard& check(std::function<void()> f);

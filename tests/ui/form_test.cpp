@@ -25,7 +25,7 @@ struct TwoFieldForm {
     Form f(*r.s, w, "TEST");
     f.add_stop();
     int c = f.add({.row = 3, .col = 5, .width = 5, .value = &code, .upper = true,
-                   .allow = [](uint8_t ch) { return ch != '!'; }});
+                   .allow = [](char32_t ch) { return ch != '!'; }});
     f.add({.row = 4, .col = 5, .width = 10, .value = &text});
     int last = f.add_stop();
     f.rule = [&](int n, Key k) -> Step {
@@ -159,6 +159,35 @@ TEST(FormEngine, InsertingIntoAFullFieldBeepsAndLosesNothing) {
       .check([&] { EXPECT_EQ(r.scr.beeps(), 1); EXPECT_EQ(t.code, "ABCDE"); })
       .press(K::Ins).press(K::Enter).press(K::Enter);
   t.run();
+}
+
+// Characters of any script go in as typed: a wide one takes two columns, the cursor moves a
+// whole character at a time, overwriting never leaves half of one, and a character the
+// field has no room for is refused.
+TEST(FormEngine, WideCharactersTakeTwoColumnsAndNeverHalfOfOne) {
+  Rig r;
+  TwoFieldForm t{r};
+  constexpr int kRow = 8, kCol = 14;  // the text field on the screen
+  r.kb.type("é").press(K::Enter)
+      .type("山田ab")
+      .check([&] { EXPECT_EQ(r.scr.cursor_col(), kCol + 6); })
+      .press(K::Left).press(K::Left).press(K::Left)
+      .check([&] { EXPECT_EQ(r.scr.cursor_col(), kCol + 2); })  // on 田, not inside it
+      .press(K::Left).press(K::Right)
+      .check([&] { EXPECT_EQ(r.scr.cursor_col(), kCol + 2); })
+      .press(K::Home).type("x")  // over 山: x and a blank
+      .check([&] { EXPECT_EQ(r.at(kRow, kCol, 10), "x 田ab    "); })
+      .press(K::End).type("漢字");  // the last columns complete the field
+  EXPECT_EQ(t.run(), Form::End::Left);
+  EXPECT_EQ(t.code, "É    ");
+  EXPECT_EQ(t.text, "x 田ab漢字");
+  EXPECT_EQ(r.scr.beeps(), 0);
+
+  TwoFieldForm full{r};
+  r.kb.type("A").press(K::Enter).type("abcdefghi").type("山").type("j");  // 山 has one column left
+  EXPECT_EQ(full.run(), Form::End::Left);
+  EXPECT_EQ(full.text, "abcdefghij");
+  EXPECT_EQ(r.scr.beeps(), 1);
 }
 
 TEST(FormEngine, EscAfterAHotKeyStillRestoresWhatWasTyped) {
