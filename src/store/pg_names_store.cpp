@@ -11,6 +11,7 @@
 
 #include "data/text.h"
 #include "store/names_table.h"
+#include "store/pg_name_rows.h"
 #include "store/pg_link.h"
 #include "store/pg_schema.h"
 
@@ -705,6 +706,8 @@ const std::string& PgNamesStore::error() const { return d_->error; }
 void PgNamesStore::set_observer(std::function<void(int64_t)> written) { d_->observer = std::move(written); }
 
 void PgNamesStore::set_busy_timeout(int ms) { d_->set_lock_timeout(ms); }
+
+std::unique_ptr<NameRows> PgNamesStore::all_names() const { return pg_name_rows(d_->url()); }
 
 bool PgNamesStore::begin_batch() { return d_->begin_batch(); }
 bool PgNamesStore::commit_batch() { return d_->commit_batch(); }

@@ -69,9 +69,9 @@ NameRec fixture_name(std::string_view last, std::string_view first, std::string_
 
 struct Fixture {
   test::Rig r;
-  NamesSearch search{*r.files->names, r.dir.path() / "NAMES.DAT"};
+  NamesSearch search{*r.files->names};
 
-  Fixture() {
+  explicit Fixture(test::Engine e) : r(e) {
     add(fixture_name("Baker", "Ann", "Springfield", "62704", "555-0134", "Met at the 1989 conference."));
     add(fixture_name("Adams", "Bob", "Boise", "83702", "555-9876", ""));
     add(fixture_name("Carter Plumbing", "", "Springfield", "", "555-2000", "Fixed the boiler"));
@@ -105,8 +105,13 @@ struct Fixture {
 
 using Names = std::vector<std::string>;
 
-TEST(NamesSearch, FindsWordsAnywhereInTheTextFields) {
-  Fixture f;
+// The search reads its names from either engine and answers alike.
+class NamesSearchOn : public ::testing::TestWithParam<test::Engine> {};
+INSTANTIATE_TEST_SUITE_P(Engines, NamesSearchOn, ::testing::Values(test::Engine::Sqlite, test::Engine::Postgres),
+                         test::engine_name);
+
+TEST_P(NamesSearchOn, FindsWordsAnywhereInTheTextFields) {
+  Fixture f(GetParam());
   struct Case {
     const char* query;
     Names found;
@@ -134,7 +139,7 @@ TEST(NamesSearch, FindsWordsAnywhereInTheTextFields) {
 // nothing on file, so there is nothing to add to a file or to upgrade. (SQLite's log and its
 // index stand beside the file while it is open.)
 TEST(NamesSearch, LeavesTheNamesFileAsItWas) {
-  Fixture f;
+  Fixture f(test::Engine::Sqlite);
   const std::filesystem::path file = f.r.dir.path() / "NAMES.DAT";
   const std::string before = test::read_file(file);
   ASSERT_FALSE(before.empty());
@@ -148,8 +153,8 @@ TEST(NamesSearch, LeavesTheNamesFileAsItWas) {
   }
 }
 
-TEST(NamesSearch, MatchesStandInTheOrdersOfTheFile) {
-  Fixture f;
+TEST_P(NamesSearchOn, MatchesStandInTheOrdersOfTheFile) {
+  Fixture f(GetParam());
   // Equal keys (letters as capitals, five letters of the first name) stand in the order the
   // names were added.
   f.add(fixture_name("smith", "john", "", "", "", ""));
@@ -169,8 +174,8 @@ TEST(NamesSearch, MatchesStandInTheOrdersOfTheFile) {
   EXPECT_EQ(m.first_from(8), Matches::kNone);
 }
 
-TEST(NamesSearch, KeepsRightThroughAddsChangesAndDeletes) {
-  Fixture f;
+TEST_P(NamesSearchOn, KeepsRightThroughAddsChangesAndDeletes) {
+  Fixture f(GetParam());
   EXPECT_EQ(f.lasts("conference"), (Names{"Baker", "\x90" "cole Dupont"}));
   NamesStore& names = *f.r.files->names;
   // A match deleted.
@@ -194,8 +199,8 @@ TEST(NamesSearch, KeepsRightThroughAddsChangesAndDeletes) {
   EXPECT_EQ(f.lasts("555", Order::Zip), (Names{"Carter Plumbing", "adams", "Young"}));
 }
 
-TEST(NamesSearch, ManyWritesReadEverythingAfresh) {
-  Fixture f;
+TEST_P(NamesSearchOn, ManyWritesReadEverythingAfresh) {
+  Fixture f(GetParam());
   EXPECT_EQ(f.lasts("springfield"), (Names{"Baker", "Carter Plumbing"}));
   NamesStore& names = *f.r.files->names;
   {
@@ -208,8 +213,8 @@ TEST(NamesSearch, ManyWritesReadEverythingAfresh) {
   EXPECT_EQ(f.lasts("springfield").front(), "Baker");
 }
 
-TEST(NamesSearch, AnImportRolledBackLeavesNoMatches) {
-  Fixture f;
+TEST_P(NamesSearchOn, AnImportRolledBackLeavesNoMatches) {
+  Fixture f(GetParam());
   EXPECT_EQ(f.lasts("boise"), (Names{"Adams"}));
   {
     NamesStore::Batch batch(*f.r.files->names);
@@ -220,11 +225,11 @@ TEST(NamesSearch, AnImportRolledBackLeavesNoMatches) {
 }
 
 // Writes while the image is being read: whatever the load saw of them, the answer is right.
-TEST(NamesSearch, WritesDuringTheLoadAreNotLost) {
-  Fixture f;  // (its own search never loads: the store tells one search at a time)
+TEST_P(NamesSearchOn, WritesDuringTheLoadAreNotLost) {
+  Fixture f(GetParam());  // (its own search never loads: the store tells one search at a time)
   NamesStore& names = *f.r.files->names;
   for (int round = 0; round < 20; ++round) {
-    NamesSearch search(names, f.r.dir.path() / "NAMES.DAT");
+    NamesSearch search(names);
     search.start_loading();
     NameRec n = fixture_name("Round", "", "Tulsa", "", "", "");
     f.add(n);
