@@ -35,6 +35,8 @@
 #include "store/setup_file.h"
 #include "store/sqlite_names_store.h"
 #include "store/sqlite_cats_store.h"
+#include "store/names_table.h"
+#include "store/pg_schema.h"
 
 extern char** environ;
 
@@ -285,6 +287,72 @@ void BM_ImportIntoAMillion(benchmark::State& st) {
   }
 }
 
+// ---- the same on a PostgreSQL server (see pg_bench_data_dir), beside psql doing the same work
+
+double psql(const std::string& db, const std::vector<std::string>& commands) {
+  std::vector<std::string> args = {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", q::bench::pg_bench_url(db)};
+  for (const std::string& c : commands) args.insert(args.end(), {"-c", c});
+  return run_program("psql", args, "/dev/null");
+}
+
+// The name table's columns as COPY names them: the record number, the fields, the keys.
+std::string pg_row_columns() { return "quillory_names(id, " + q::name_columns() + ", name_key, zip_key)"; }
+
+constexpr const char* kPgImportDb = "quillory_bench_import";
+
+// The import of the million names into an empty database.
+void BM_PgImport(benchmark::State& st) {
+  import_file();
+  for (auto _ : st) {
+    const fs::path d = work_dir() / "pg-data";
+    q::bench::make_pg_data_dir(d, kPgImportDb);
+    fs::create_symlink(import_file(), d / "IMPORT.FIL");
+    q::bench::BenchSession run(d, d);
+    measure(st, [&] { q::IMPORT(*run.s); });
+    expect_status(*run.s, "Import completed", st);
+  }
+}
+
+// The import's partner: psql's \copy of the same rows, as the names table holds them, into
+// the same table with its key indexes built after.
+void BM_PgPsqlCopyIndexesAfter(benchmark::State& st) {
+  const std::string rows = (work_dir() / "pg-rows.copy").string();
+  const std::string bench_db = "quillory_bench_" + std::to_string(kNames);
+  q::bench::pg_bench_data_dir(kNames);
+  psql(bench_db, {"\\copy " + pg_row_columns() + " TO '" + rows + "'"});
+  for (auto _ : st) {
+    q::bench::make_pg_data_dir(work_dir() / "pg-data", kPgImportDb);
+    psql(kPgImportDb, {q::pg::kDropKeyIndexes});
+    double cpu = 0;
+    measure(st, [&] {
+      cpu = psql(kPgImportDb, {"\\copy " + pg_row_columns() + " FROM '" + rows + "'", q::pg::kMakeKeyIndexes});
+    }, &cpu);
+  }
+}
+
+void BM_PgExport(benchmark::State& st) {
+  q::bench::BenchSession run(q::bench::pg_bench_data_dir(kNames), work_dir());
+  for (auto _ : st) {
+    measure(st, [&] { q::EXPORT(*run.s); });
+    expect_status(*run.s, "EXPORT.FIL created", st);
+  }
+}
+
+// The export's partner: psql's \copy of the 15 fields in name order to a file.
+void BM_PgPsqlCopyOutInNameOrder(benchmark::State& st) {
+  q::bench::pg_bench_data_dir(kNames);
+  const std::string out = (work_dir() / "pg-out.copy").string();
+  const std::string select = std::string(kSelectInNameOrder);
+  const std::string pg_select =
+      select.substr(0, select.find(" FROM ")) + " FROM quillory_names ORDER BY name_key, id";
+  for (auto _ : st) {
+    double cpu = 0;
+    measure(st, [&] {
+      cpu = psql("quillory_bench_" + std::to_string(kNames), {"\\copy (" + pg_select + ") TO '" + out + "'"});
+    }, &cpu);
+  }
+}
+
 #define EXCHANGE_CASE(fn) \
   BENCHMARK(fn)->Iterations(1)->Repetitions(kRepetitions)->UseManualTime()->Unit(benchmark::kSecond)
 EXCHANGE_CASE(BM_Export);
@@ -297,5 +365,11 @@ EXCHANGE_CASE(BM_ImportVcard);
 EXCHANGE_CASE(BM_SqliteImport);
 EXCHANGE_CASE(BM_SqliteImportIndexesAfter);
 EXCHANGE_CASE(BM_ImportIntoAMillion);
+// At a million names once is all 2 cores have time for.
+#define PG_CASE(fn) BENCHMARK(fn)->Iterations(1)->Repetitions(1)->UseManualTime()->Unit(benchmark::kSecond)
+PG_CASE(BM_PgImport);
+PG_CASE(BM_PgPsqlCopyIndexesAfter);
+PG_CASE(BM_PgExport);
+PG_CASE(BM_PgPsqlCopyOutInNameOrder);
 
 }  // namespace

@@ -18,6 +18,10 @@
 #include "store/setup_file.h"
 #include "store/sqlite_names_store.h"
 #include "store/sqlite_cats_store.h"
+#include "store/database_file.h"
+#include "store/pg_link.h"
+#include "store/pg_names_store.h"
+#include "store/pg_schema.h"
 
 namespace q::bench {
 
@@ -284,6 +288,64 @@ const fs::path& bench_data_dir(int64_t n) {
   if (it != made.end()) return it->second;
   fs::path dir = dir_for(n);
   if (!complete(dir, n)) make_dir(dir, n);
+  return made[n] = dir;
+}
+
+std::string pg_bench_url(const std::string& db) {
+  const char* e = std::getenv("QUILLORY_PG_BENCH");
+  if (!e || !*e)
+    throw std::runtime_error("no PostgreSQL cluster: scripts/pg-test-cluster.sh start DIR, then "
+                             "QUILLORY_PG_BENCH=\"$(cat DIR/conninfo)\"");
+  return std::string(e) + " dbname=" + db;
+}
+
+namespace {
+
+pg::Conn pg_connect(const std::string& db) {
+  std::string err;
+  pg::Conn c = pg::connect(pg_bench_url(db), err);
+  if (!c) throw std::runtime_error(err);
+  return c;
+}
+
+void pg_exec(PGconn* c, const std::string& sql) {
+  pg::Result r(PQexec(c, sql.c_str()));
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) throw std::runtime_error(pg::error_line(c));
+}
+
+}  // namespace
+
+void make_pg_data_dir(const fs::path& dir, const std::string& db) {
+  {
+    pg::Conn admin = pg_connect("postgres");
+    pg_exec(admin.get(), "DROP DATABASE IF EXISTS " + db);
+    pg_exec(admin.get(), "CREATE DATABASE " + db);
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir);
+  std::string err;
+  pg::Conn c = pg_connect(db);
+  if (pg::make_or_join(c.get(), err) != pg::Schema::Made || !write_database_url(dir, pg_bench_url(db), err) ||
+      !SetupFile::create(dir / "SETUP.DAT", default_setup(), err))
+    throw std::runtime_error(err);
+}
+
+const fs::path& pg_bench_data_dir(int64_t n) {
+  static std::map<int64_t, fs::path> made;
+  auto it = made.find(n);
+  if (it != made.end()) return it->second;
+  const std::string db = "quillory_bench_" + std::to_string(n);
+  const fs::path dir = fs::path("/tmp") / ("quillory-pg-bench-" + std::to_string(n));
+  PgNamesStore s;
+  if (!fs::exists(dir / "SETUP.DAT") || !s.open(pg_bench_url(db)) || s.count() != n) {
+    s.close();
+    make_pg_data_dir(dir, db);
+    std::fprintf(stderr, "generating %lld names into the database %s ...\n", (long long)n, db.c_str());
+    if (!s.open(pg_bench_url(db))) throw std::runtime_error(s.error());
+    generate_names(s, n, 1989);
+    pg_exec(pg_connect(db).get(), "VACUUM ANALYZE");
+  }
   return made[n] = dir;
 }
 

@@ -38,6 +38,19 @@ void generate_names(NamesStore& store, int64_t n, uint32_t seed);
 // (or $QUILLORY_BENCH_DIR/<n>) and reused while it holds exactly n names.
 const std::filesystem::path& bench_data_dir(int64_t n);
 
+// The same n names on a PostgreSQL server: a data directory naming the database
+// quillory_bench_<n> on the cluster whose libpq connection string $QUILLORY_PG_BENCH holds
+// (a throwaway one, scripts/pg-test-cluster.sh, over its Unix socket). Made once and reused
+// while the database holds exactly n names. Throws when there is no such cluster.
+const std::filesystem::path& pg_bench_data_dir(int64_t n);
+
+// The connection string of that cluster with dbname set to `db`.
+std::string pg_bench_url(const std::string& db);
+
+// Drops and makes the database `db` on it with our empty schema, and a data directory `dir`
+// naming it (DATABASE.DAT and SETUP.DAT).
+void make_pg_data_dir(const std::filesystem::path& dir, const std::string& db);
+
 }  // namespace q::bench
 
 namespace q {

@@ -73,8 +73,7 @@ Clock::duration answer_time(PtyProgram& p, const char* key) {
   return last - sent;
 }
 
-void run_pty(benchmark::State& st, const std::string& setup, const char* key) {
-  const auto& dir = q::bench::bench_data_dir(st.range(0));
+void run_pty(benchmark::State& st, const std::filesystem::path& dir, const std::string& setup, const char* key) {
   CallLog log;
   PtyProgram p(QUILLORY_BIN, dir, PtyOptions{.env = log.env()});
   open_browse(p);
@@ -86,9 +85,17 @@ void run_pty(benchmark::State& st, const std::string& setup, const char* key) {
   leave(p);
 }
 
-void BM_Browse_DownAtPageEdge_Pty(benchmark::State& st) { run_pty(st, kEnd, kDown); }
-void BM_Browse_PgDn_Pty(benchmark::State& st) { run_pty(st, "", kPgDn); }
-void BM_Browse_PgUp_Pty(benchmark::State& st) { run_pty(st, kCtrlPgDn, kPgUp); }
+const std::filesystem::path& sqlite_dir(benchmark::State& st) { return q::bench::bench_data_dir(st.range(0)); }
+void BM_Browse_DownAtPageEdge_Pty(benchmark::State& st) { run_pty(st, sqlite_dir(st), kEnd, kDown); }
+void BM_Browse_PgDn_Pty(benchmark::State& st) { run_pty(st, sqlite_dir(st), "", kPgDn); }
+void BM_Browse_PgUp_Pty(benchmark::State& st) { run_pty(st, sqlite_dir(st), kCtrlPgDn, kPgUp); }
+
+// The same keys on the same names on a PostgreSQL server over its Unix socket (see
+// pg_bench_data_dir).
+const std::filesystem::path& pg_dir(benchmark::State& st) { return q::bench::pg_bench_data_dir(st.range(0)); }
+void BM_PgBrowse_DownAtPageEdge_Pty(benchmark::State& st) { run_pty(st, pg_dir(st), kEnd, kDown); }
+void BM_PgBrowse_PgDn_Pty(benchmark::State& st) { run_pty(st, pg_dir(st), "", kPgDn); }
+void BM_PgBrowse_PgUp_Pty(benchmark::State& st) { run_pty(st, pg_dir(st), kCtrlPgDn, kPgUp); }
 
 // The category views take their code from SETUP.DAT: set for the case, put back after.
 class ViewOf {
@@ -262,5 +269,10 @@ PTY_CASE(BM_Browse_CategoryOpenRare_Pty)->Iterations(20);
 PTY_CASE(BM_Browse_CategoryOpenUnused_Pty)->Iterations(20);
 BENCHMARK(BM_Browse_PgDn_PtySyscalls)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 PTY_CASE(BM_Browse_PgDn_WhileImporting_Pty)->Iterations(200);
+#define PG_PTY_CASE(f) \
+  BENCHMARK(f)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(3)->ReportAggregatesOnly(true)
+PG_PTY_CASE(BM_PgBrowse_DownAtPageEdge_Pty)->Iterations(200);
+PG_PTY_CASE(BM_PgBrowse_PgDn_Pty)->Iterations(200);
+PG_PTY_CASE(BM_PgBrowse_PgUp_Pty)->Iterations(200);
 
 }  // namespace

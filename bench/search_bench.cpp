@@ -34,7 +34,7 @@ void BM_Search_Load(benchmark::State& st) {
   if (!names.open(dir / "NAMES.DAT")) return st.SkipWithError(names.error().c_str());
   size_t memory = 0;
   for (auto _ : st) {
-    q::NamesSearch search(names, dir / "NAMES.DAT");
+    q::NamesSearch search(names);
     if (!read_search(search)) return st.SkipWithError(search.error().c_str());
     memory = search.memory();
   }
@@ -54,7 +54,7 @@ Loaded& loaded(benchmark::State& st) {
     l.reset();
     l = std::make_unique<Loaded>();
     l->names.open(names_file(st) / "NAMES.DAT");
-    l->search = std::make_unique<q::NamesSearch>(l->names, names_file(st) / "NAMES.DAT");
+    l->search = std::make_unique<q::NamesSearch>(l->names);
     read_search(*l->search);
     size = st.range(0);
   }
@@ -105,7 +105,7 @@ void import_names(benchmark::State& st, bool observed) {
     names.open(dir / "NAMES.DAT");
     std::unique_ptr<q::NamesSearch> search;
     if (observed) {
-      search = std::make_unique<q::NamesSearch>(names, dir / "NAMES.DAT");
+      search = std::make_unique<q::NamesSearch>(names);
       read_search(*search);
     }
     st.ResumeTiming();

@@ -9,6 +9,11 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target quillory_bench >/dev/null
 out=$(mktemp /tmp/quillory-bench-XXXXXX.json)
+# The PostgreSQL cases run on a throwaway cluster over its Unix socket.
+pg=$(mktemp -d /tmp/quillory-pg-bench-cluster-XXXXXX)
+trap './scripts/pg-test-cluster.sh stop "$pg"' EXIT
+./scripts/pg-test-cluster.sh start "$pg"
+export QUILLORY_PG_BENCH="$(cat "$pg/conninfo")"
 ./build/quillory_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_format=json --benchmark_out="$out" "$@" >/dev/null
 python3 - "$out" <<'PY'
@@ -73,6 +78,9 @@ partners = [
     ("BM_ImportVcard", "BM_Import", 1.5),
     ("BM_Import", "BM_SqliteImportIndexesAfter", 1.2),
     ("BM_ImportIntoAMillion", "BM_SqliteImportIndexesAfter", 1.5),
+    # The same on a PostgreSQL server, beside psql's \copy in and out.
+    ("BM_PgImport", "BM_PgPsqlCopyIndexesAfter", 1.5),
+    ("BM_PgExport", "BM_PgPsqlCopyOutInNameOrder", 1.3),
     ("BM_LabelsFormat7ToFile", "BM_Export", 1.3),
     ("BM_PhonesReport_PrintToAFile", "BM_Export", 1.3),
     ("BM_EnvelopesToFile", "BM_Export", 1.3),

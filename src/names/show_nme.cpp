@@ -585,7 +585,7 @@ class Browse {
   // Made, and read in the background, when the user first asks for a search; the query is
   // typed meanwhile.
   NamesSearch& search_engine() {
-    if (!s_.search) s_.search = std::make_shared<NamesSearch>(s_.names, s_.data_dir / "NAMES.DAT");
+    if (!s_.search) s_.search = std::make_shared<NamesSearch>(s_.names);
     s_.search->start_loading();
     return *s_.search;
   }

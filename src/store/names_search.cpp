@@ -36,60 +36,26 @@ constexpr bool searched(const NameField& f) {
   return f.text && f.text != &NameRec::NAM_CATS;
 }
 
-// Where a field's column stands in `SELECT id, <name_columns()>`.
-int column_of(std::string NameRec::*text) {
-  int col = 1;
-  for (const NameField& f : kNameFields) {
-    if (f.text == text) return col;
-    ++col;
-  }
-  return 0;
-}
-
-std::string_view blob(sqlite3_stmt* st, int col) {
-  const void* p = sqlite3_column_blob(st, col);
-  const int n = sqlite3_column_bytes(st, col);
-  return p && n > 0 ? std::string_view(static_cast<const char*>(p), size_t(n)) : std::string_view();
-}
-
 // A row's searched fields, folded and each ended by kFieldEnd, appended to text.
-void append_text(sqlite3_stmt* st, std::string& text) {
-  int col = 1;
-  for (const NameField& f : kNameFields) {
-    if (searched(f)) {
-      fold_into(text, clipped(blob(st, col)));
+void append_text(const NameRow& row, std::string& text) {
+  for (size_t i = 0; i < kNameFields.size(); ++i) {
+    if (searched(kNameFields[i])) {
+      fold_into(text, clipped(row.text[i]));
       text += kFieldEnd;
     }
-    ++col;
   }
 }
 
 // The fields a row's keys are made of, for key_of.
-void read_key_fields(sqlite3_stmt* st, NameRec& r) {
-  static const int last = column_of(&NameRec::NAM_LAST), first = column_of(&NameRec::NAM_FRST),
-                   zip = column_of(&NameRec::NAM_ZIP);
-  sql::read_text(st, last, name_width(&NameRec::NAM_LAST), r.NAM_LAST);
-  sql::read_text(st, first, name_width(&NameRec::NAM_FRST), r.NAM_FRST);
-  sql::read_text(st, zip, name_width(&NameRec::NAM_ZIP), r.NAM_ZIP);
-}
-
-std::string rows_sql(const char* where) {
-  return "SELECT id, " + name_columns() + " FROM names " + where;
-}
-
-// A connection of the image's own. Read-only: the image never writes. One thread at a
-// time uses it, so it goes without SQLite's locking of every call (a fifth of a load).
-sql::Db open_reader(const std::filesystem::path& file, std::string& error) {
-  sqlite3* h = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  sql::Db db(h);
-  if (rc != SQLITE_OK) {
-    error = sql::error_text(db.get(), rc);
-    return nullptr;
+void read_key_fields(const NameRow& row, NameRec& r) {
+  for (size_t i = 0; i < kNameFields.size(); ++i) {
+    const NameField& f = kNameFields[i];
+    if (f.text == &NameRec::NAM_LAST || f.text == &NameRec::NAM_FRST || f.text == &NameRec::NAM_ZIP) {
+      std::string& out = r.*f.text;
+      out.assign(row.text[i].substr(0, f.width));
+      out.resize(f.width, ' ');
+    }
   }
-  // The program's own writes hold the file for a moment only; an import for longer.
-  sqlite3_busy_timeout(db.get(), 60000);
-  return db;
 }
 
 // A key with its record, compared as the names file's indexes compare: key bytes, then the
@@ -164,7 +130,7 @@ struct SearchImage {
 
 // A load running in the background.
 struct NamesSearch::Load {
-  std::filesystem::path file;
+  std::unique_ptr<NameRows> rows;
   // How far the load got: the highest record number on file when it began, and the last
   // record read.
   std::atomic<int64_t> last_id{0};
@@ -179,6 +145,7 @@ struct NamesSearch::Load {
 
   ~Load() {
     stop = true;
+    rows->stop();
     if (thread.joinable()) thread.join();
   }
 
@@ -193,53 +160,35 @@ struct NamesSearch::Load {
     cv.notify_all();
   }
 
-  // While another program holds the file the load waits, up to a minute, but stops at once
-  // when it is no longer wanted.
-  static int busy(void* load, int tries) {
-    if (static_cast<Load*>(load)->stop || tries >= 6000) return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return 1;
-  }
-
   bool read_all(SearchImage& img, std::string& why) {
-    sql::Db db = open_reader(file, why);
-    if (!db) return false;
-    sqlite3_busy_handler(db.get(), busy, this);
-    sql::Stmt st = sql::prepare(db.get(), rows_sql("WHERE id > ?1 ORDER BY id LIMIT ?2"));
-    sql::Stmt highest = sql::prepare(db.get(), "SELECT max(id) FROM names");
-    if (!st || !highest) return fail(db.get(), why);
-    {
-      sql::Use u(highest.get());
-      if (sqlite3_step(u.get()) != SQLITE_ROW) return fail(db.get(), why);
-      last_id = sqlite3_column_int64(u.get(), 0);
-    }
+    int64_t highest = 0;
+    if (!rows->highest(highest)) return fail(why);
+    last_id = highest;
     std::array<KeyList, 2> keys;
     // Room for the names there are now (fewer than the highest number, after deletes) and a
     // few more; a name's text is about 100 bytes.
-    const size_t room = size_t(std::max<int64_t>(last_id, 0)) * 17 / 16 + 64;
+    const size_t room = size_t(std::max<int64_t>(highest, 0)) * 17 / 16 + 64;
     img.text.reserve(room * 100);
     img.id.reserve(room);
     img.start.reserve(room + 1);
     NameRec r;
     std::string key;  // each name's key in turn, in one kept string
     int64_t after = INT64_MIN;
-    for (int got = kLoadChunk; got == kLoadChunk && !stop;) {
-      sql::Use u(st.get());
-      sqlite3_bind_int64(u.get(), 1, after);
-      sqlite3_bind_int(u.get(), 2, kLoadChunk);
-      int rc;
-      for (got = 0; (rc = sqlite3_step(u.get())) == SQLITE_ROW; ++got) {
-        after = sqlite3_column_int64(u.get(), 0);
-        img.id.push_back(after);
-        append_text(u.get(), img.text);
-        img.start.push_back(uint32_t(img.text.size()));
-        read_key_fields(u.get(), r);
-        for (int o = 0; o < 2; ++o) {
-          stored_key(r, Order(o), key);
-          keys[o].add(key);
-        }
+    auto add = [&](const NameRow& row) {
+      after = row.id;
+      img.id.push_back(row.id);
+      append_text(row, img.text);
+      img.start.push_back(uint32_t(img.text.size()));
+      read_key_fields(row, r);
+      for (int o = 0; o < 2; ++o) {
+        stored_key(r, Order(o), key);
+        keys[o].add(key);
       }
-      if (rc != SQLITE_DONE) return fail(db.get(), why);
+    };
+    for (size_t got = kLoadChunk; got == kLoadChunk && !stop;) {
+      const size_t before = img.id.size();
+      if (!rows->read_after(after, kLoadChunk, add)) return fail(why);
+      got = img.id.size() - before;
       if (img.text.size() > UINT32_MAX / 2) {
         why = "too many names to search";
         return false;
@@ -264,8 +213,8 @@ struct NamesSearch::Load {
     text.swap(kept);
   }
 
-  static bool fail(sqlite3* db, std::string& why) {
-    why = sql::error_text(db, sqlite3_errcode(db));
+  bool fail(std::string& why) const {
+    why = rows->error();
     return false;
   }
 
@@ -346,8 +295,7 @@ uint32_t Matches::place_of(int64_t rid) const {
   return s == kNone ? kNone : image_->rank[int(order_)][s];
 }
 
-NamesSearch::NamesSearch(NamesStore& store, std::filesystem::path file)
-    : store_(store), file_(std::move(file)) {
+NamesSearch::NamesSearch(NamesStore& store) : store_(store) {
   store_.set_observer([this](int64_t id) { written(id); });
 }
 
@@ -371,7 +319,7 @@ void NamesSearch::start_loading() {
   overflowed_ = false;
   error_.clear();
   load_ = std::make_unique<Load>();
-  load_->file = file_;
+  load_->rows = store_.all_names();
   load_->thread = std::thread([l = load_.get()] { l->run(); });
 }
 
@@ -417,32 +365,37 @@ bool NamesSearch::catch_up() {
 // not written since the image was read stand as they are on file, so their keys can be read
 // from the file for the comparisons.
 bool NamesSearch::reread(const std::vector<int64_t>& ids) {
+  std::unique_ptr<NameRows> rows = store_.all_names();
+  if (!rows->begin()) {
+    error_ = rows->error();
+    return false;
+  }
+  const bool ok = put_back(*rows, ids);
+  if (!ok) error_ = rows->error();
+  rows->end();
+  return ok;
+}
+
+bool NamesSearch::put_back(NameRows& rows, const std::vector<int64_t>& ids) {
   SearchImage& img = *image_;
-  sql::Db db = open_reader(file_, error_);
-  if (!db) return false;
-  sql::Stmt by_id = sql::prepare(db.get(), rows_sql("WHERE id = ?1"));
-  if (!by_id || !sql::exec(db.get(), "BEGIN")) return Load::fail(db.get(), error_);
-  // The record with that number: its text (into text, when given) and its key fields.
+  // The record with that number: whether it is on file, its key fields, and its text (into
+  // text, when given).
+  bool found = false;
   auto read = [&](int64_t rid, NameRec& r, std::string* text) {
-    sql::Use u(by_id.get());
-    sqlite3_bind_int64(u.get(), 1, rid);
-    const int rc = sqlite3_step(u.get());
-    if (rc == SQLITE_ROW) {
-      read_key_fields(u.get(), r);
-      if (text) append_text(u.get(), *text);
-    } else if (rc != SQLITE_DONE) {
-      Load::fail(db.get(), error_);
-    }
-    return rc;
+    found = false;
+    return rows.read(rid, [&](const NameRow& row) {
+      found = true;
+      read_key_fields(row, r);
+      if (text) append_text(row, *text);
+    });
   };
   for (int64_t rid : ids)
     if (uint32_t s = img.slot_of(rid); s != Matches::kNone) img.erase(s);
   NameRec r, other;
   for (int64_t rid : ids) {
     std::string t;
-    const int rc = read(rid, r, &t);
-    if (rc == SQLITE_DONE) continue;  // deleted
-    if (rc != SQLITE_ROW) return false;
+    if (!read(rid, r, &t)) return false;
+    if (!found) continue;  // deleted
     const uint32_t s = uint32_t(std::lower_bound(img.id.begin(), img.id.end(), rid) - img.id.begin());
     img.insert(s, rid, t);
     for (int o = 0; o < 2; ++o) {
@@ -452,14 +405,13 @@ bool NamesSearch::reread(const std::vector<int64_t>& ids) {
       while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
         const int64_t mid_id = img.id[img.at_rank[o][mid]];
-        if (read(mid_id, other, nullptr) != SQLITE_ROW) return false;
+        if (!read(mid_id, other, nullptr) || !found) return false;
         if (before(key_of(other, Order(o)), mid_id, k, rid)) lo = mid + 1;
         else hi = mid;
       }
       img.place(o, s, lo);
     }
   }
-  sql::exec(db.get(), "COMMIT");
   return true;
 }
 

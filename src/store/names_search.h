@@ -10,7 +10,6 @@
 // reads everything afresh).
 #pragma once
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,9 +48,9 @@ class Matches {
 
 class NamesSearch {
  public:
-  // Over the names file at `file`, which `store` has open; the store tells it of every write
-  // from now on, until it is destroyed.
-  NamesSearch(NamesStore& store, std::filesystem::path file);
+  // Over the names of `store`, read apart from it (NamesStore::all_names); the store tells it
+  // of every write from now on, until it is destroyed.
+  explicit NamesSearch(NamesStore& store);
   ~NamesSearch();
   NamesSearch(const NamesSearch&) = delete;
   NamesSearch& operator=(const NamesSearch&) = delete;
@@ -78,9 +77,9 @@ class NamesSearch {
   void written(int64_t id);
   bool catch_up();
   bool reread(const std::vector<int64_t>& ids);
+  bool put_back(NameRows& rows, const std::vector<int64_t>& ids);
 
   NamesStore& store_;
-  std::filesystem::path file_;
   std::unique_ptr<SearchImage> image_;
   std::unique_ptr<Load> load_;
   std::vector<int64_t> written_;  // records written since the image (or its load) began

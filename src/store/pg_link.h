@@ -69,6 +69,7 @@ class Link {
   // Lets the connection go; the next operation connects again.
   void close();
   bool is_open() const { return bool(conn_); }
+  const std::string& url() const { return url_; }
   // True when connected, or connected again now (after close() or a lost connection).
   bool ready();
   const std::string& read_only() const { return read_only_; }

@@ -11,6 +11,7 @@
 
 #include "data/text.h"
 #include "store/names_table.h"
+#include "store/pg_name_rows.h"
 #include "store/pg_link.h"
 #include "store/pg_schema.h"
 
@@ -129,6 +130,7 @@ struct PgNamesStore::Impl : pg::Link {
 
   enum class Txn { None, Batch, Read } txn = Txn::None;
   bool broken = false;         // a write of the batch failed: the server rolled it back
+  bool index_after = false;    // the batch began on an empty table: its key indexes come at the commit
   bool opened_before = false;  // connected before: a new connection may have missed writes
   bool missed = false;         // writes of others may have gone untold while disconnected
 
@@ -447,7 +449,21 @@ struct PgNamesStore::Impl : pg::Link {
     if (!exec("BEGIN")) return false;
     txn = Txn::Batch;
     broken = false;
-    return true;
+    index_after = false;
+    if (put_off_indexes()) return true;
+    end_batch();
+    return false;
+  }
+
+  // Into an empty table the key indexes are built once, at the commit, from all the rows,
+  // rather than kept row by row. Dropped inside the batch's transaction, they come back with
+  // a rollback too (a killed import included).
+  bool put_off_indexes() {
+    pg::Result any = run("any", "SELECT 1 FROM quillory_names LIMIT 1", {});
+    if (!any) return false;
+    if (PQntuples(any.get()) > 0) return true;
+    index_after = exec(pg::kDropKeyIndexes) && exec("SET LOCAL maintenance_work_mem = '256MB'");
+    return index_after;
   }
 
   bool commit_batch() {
@@ -459,7 +475,7 @@ struct PgNamesStore::Impl : pg::Link {
     if (broken || lost()) {
       if (error.empty()) error = lost() ? "lost the connection to the database server" : "import stopped by an earlier error";
     } else {
-      ok = settle() && exec("COMMIT");
+      ok = settle() && (!index_after || exec(pg::kMakeKeyIndexes)) && exec("COMMIT");
     }
     end_batch();
     return ok;
@@ -701,6 +717,8 @@ const std::string& PgNamesStore::error() const { return d_->error; }
 void PgNamesStore::set_observer(std::function<void(int64_t)> written) { d_->observer = std::move(written); }
 
 void PgNamesStore::set_busy_timeout(int ms) { d_->set_lock_timeout(ms); }
+
+std::unique_ptr<NameRows> PgNamesStore::all_names() const { return pg_name_rows(d_->url()); }
 
 bool PgNamesStore::begin_batch() { return d_->begin_batch(); }
 bool PgNamesStore::commit_batch() { return d_->commit_batch(); }

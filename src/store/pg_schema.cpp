@@ -15,8 +15,7 @@ constexpr const char* kOurNames[] = {
     "quillory_cats",   "quillory_not_same"};
 
 // The names: each text field without trailing blanks, the two keys as the client computes
-// them, each indexed with the record number so that duplicates keep the order they were added
-// in. One membership row per name and code it carries, with both keys, so that a category's
+// them (indexed as kMakeKeyIndexes says). One membership row per name and code it carries, with both keys, so that a category's
 // view moves by the same keyset steps. The count of names kept in a row of its own.
 std::string tables_sql() {
   std::string s =
@@ -26,13 +25,10 @@ std::string tables_sql() {
   for (const NameField& f : kNameFields)
     s += std::string(" ") + f.name + (f.text ? " bytea NOT NULL," : " integer NOT NULL,");
   s += " name_key bytea NOT NULL, zip_key bytea NOT NULL);"
-       "CREATE INDEX quillory_names_name_key ON quillory_names(name_key, id);"
-       "CREATE INDEX quillory_names_zip_key ON quillory_names(zip_key, id);"
        "CREATE TABLE quillory_members(code bytea NOT NULL, id bigint NOT NULL,"
-       " name_key bytea NOT NULL, zip_key bytea NOT NULL, PRIMARY KEY(code, id));"
-       "CREATE INDEX quillory_members_name_key ON quillory_members(code, name_key, id);"
-       "CREATE INDEX quillory_members_zip_key ON quillory_members(code, zip_key, id);"
-       "CREATE TABLE quillory_count(n bigint NOT NULL);"
+       " name_key bytea NOT NULL, zip_key bytea NOT NULL, PRIMARY KEY(code, id));";
+  s += kMakeKeyIndexes;
+  s += "CREATE TABLE quillory_count(n bigint NOT NULL);"
        "INSERT INTO quillory_count VALUES(0);"
        "CREATE TABLE quillory_cats(id serial PRIMARY KEY, cat_code bytea NOT NULL,"
        " cat_desc bytea NOT NULL);"

@@ -23,6 +23,18 @@ Schema make_or_join(PGconn* c, std::string& error);
 // Empty when the database holds our schema at its version; else the line that says why not.
 std::string check_schema(PGconn* c);
 
+// The key indexes of the names and of the membership rows, each with the record number so
+// that duplicates keep the order they were added in; an import into an empty table drops
+// them and makes them once from all its rows.
+constexpr const char* kMakeKeyIndexes =
+    "CREATE INDEX quillory_names_name_key ON quillory_names(name_key, id);"
+    "CREATE INDEX quillory_names_zip_key ON quillory_names(zip_key, id);"
+    "CREATE INDEX quillory_members_name_key ON quillory_members(code, name_key, id);"
+    "CREATE INDEX quillory_members_zip_key ON quillory_members(code, zip_key, id);";
+constexpr const char* kDropKeyIndexes =
+    "DROP INDEX quillory_names_name_key, quillory_names_zip_key, quillory_members_name_key,"
+    " quillory_members_zip_key;";
+
 // The channel the names' writes are told on.
 constexpr const char* kNamesChannel = "quillory_names";
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/names_table.h"
+#include "store/sqlite_name_rows.h"
 
 namespace q {
 
@@ -454,6 +455,8 @@ bool SqliteNamesStore::holds(const NameRec& buf, int64_t below) {
 const std::string& SqliteNamesStore::error() const { return d_->error; }
 
 void SqliteNamesStore::set_busy_timeout(int ms) { d_->set_busy_timeout(ms); }
+
+std::unique_ptr<NameRows> SqliteNamesStore::all_names() const { return sqlite_name_rows(d_->path()); }
 
 void SqliteNamesStore::set_observer(std::function<void(int64_t)> written) { d_->observer = std::move(written); }
 

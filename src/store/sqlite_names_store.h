@@ -57,6 +57,7 @@ class SqliteNamesStore final : public NamesStore {
   const std::string& error() const override;
   void set_observer(std::function<void(int64_t)> written) override;
   void set_busy_timeout(int ms) override;
+  std::unique_ptr<NameRows> all_names() const override;
 
  protected:
   bool begin_batch() override;

@@ -1,12 +1,17 @@
 // The store of names and categories, as the browse, the jobs, the import, the search and the
 // command line see it: moving by key in name or ZIP order, held to a category or not;
 // reading, adding, rewriting and deleting; batches of writes and runs of reads; an observer
-// told of every write. The engine behind it is SQLite files in the data directory
-// (sqlite_names_store.h, sqlite_cats_store.h); a screen or job never needs to know which.
+// told of every write; every name read apart, for the search. The engine behind it is SQLite
+// files in the data directory (sqlite_names_store.h, sqlite_cats_store.h) or a PostgreSQL
+// database (pg_names_store.h, pg_cats_store.h); a screen or job never needs to know which.
 #pragma once
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,6 +56,43 @@ class NameList {
   virtual int64_t pointer() const = 0;
   // Read a record by its number and stand on it; false when there is none.
   virtual bool get(int64_t ptr, NameRec& buf) = 0;
+};
+
+// A name as a reader of every name gives it: its record number and its text fields as the
+// store holds them, by their place in kNameFields (a date field's place stays empty). The
+// bytes stay valid until the reader's next call.
+struct NameRow {
+  int64_t id = 0;
+  std::array<std::string_view, kNameFields.size()> text;
+};
+
+// Every name with its record number, read on a connection of its own, apart from the store's
+// (the search reads so in a background thread while the store goes on being used). It
+// connects at its first read, so it may be made in one thread and then used in another; one
+// thread at a time.
+class NameRows {
+ public:
+  using Each = std::function<void(const NameRow&)>;
+  virtual ~NameRows() = default;
+  // The highest record number on file, 0 when there is none. False with error() on failure.
+  virtual bool highest(int64_t& id) = 0;
+  // Up to n names numbered above `after`, in number order, each given to `each`; every call
+  // alone is one short read transaction.
+  virtual bool read_after(int64_t after, int n, const Each& each) = 0;
+  // The name numbered `id`, given to `each` when it is on file.
+  virtual bool read(int64_t id, const Each& each) = 0;
+  // The reads between begin() and end() see the names as they stood at the first of them.
+  virtual bool begin() = 0;
+  virtual void end() = 0;
+  virtual const std::string& error() const = 0;
+  // A read waiting for another program's lock gives up; callable from any thread.
+  void stop() { stop_ = true; }
+
+ protected:
+  bool stopped() const { return stop_; }
+
+ private:
+  std::atomic<bool> stop_{false};
 };
 
 // The names: two keys, name order and ZIP order, both upper-cased, duplicates kept in the
@@ -118,6 +160,9 @@ class NamesStore : public NameList {
   // How long a write waits for another program's lock before failing with "database is
   // locked" (default 5000 ms; tests shorten it). Applies to the open store and later opens.
   virtual void set_busy_timeout(int ms) = 0;
+
+  // A reader of every name on the same file or database, not yet connected.
+  virtual std::unique_ptr<NameRows> all_names() const = 0;
 
   // Many adds in one transaction (imports). Commit ends it; destruction without commit
   // rolls back. Only one at a time. A batch begun on an empty store builds its indexes

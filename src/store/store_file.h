@@ -29,6 +29,8 @@ class StoreFile {
   // Lets the file go; the next operation opens it again, the same way.
   void close();
   bool is_open() const { return bool(db_); }
+  // The file last opened (kept by close()).
+  const std::filesystem::path& path() const { return path_; }
   // True when the file is open, or opened again now; false with `error` otherwise.
   bool ready();
   // Why nothing may be written; empty when the file is open for writing.

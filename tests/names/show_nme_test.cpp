@@ -495,8 +495,13 @@ std::vector<std::string> odd(int from, int to) {
   return v;
 }
 
-TEST(NamesBrowseSearch, PromptNoMatchThenTheMatches) {
-  Rig r;
+// The search on either engine: what the screen shows is the same.
+class NamesBrowseSearchOn : public ::testing::TestWithParam<test::Engine> {};
+INSTANTIATE_TEST_SUITE_P(Engines, NamesBrowseSearchOn,
+                         ::testing::Values(test::Engine::Sqlite, test::Engine::Postgres), test::engine_name);
+
+TEST_P(NamesBrowseSearchOn, PromptNoMatchThenTheMatches) {
+  Rig r(GetParam());
   add_plumbers(r);
   r.s->MEM_BROWSE = 1;
   r.kb.press(K::F4)
@@ -613,8 +618,8 @@ TEST(NamesBrowseSearch, ZipOrderAmongTheMatches) {
 }
 
 // Names added, changed and deleted among the matches are searched again at once.
-TEST(NamesBrowseSearch, WritesAmongTheMatches) {
-  Rig r;
+TEST_P(NamesBrowseSearchOn, WritesAmongTheMatches) {
+  Rig r(GetParam());
   add_all(r, {"Adams", "Baker", "Clark"});
   NameRec p = test::name("Plumb");
   p.NAM_CMTS = pad("plumber", 128);

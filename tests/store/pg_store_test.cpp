@@ -148,6 +148,47 @@ TEST(PostgresLink, ALostConnectionIsSaidAndTheNextActionConnectsAgain) {
   EXPECT_EQ(room.database().one("SELECT n FROM quillory_count"), "2");
 }
 
+// An import into an empty table drops the key indexes and builds them at its commit: a batch
+// rolled back or cut leaves them as they were, a committed one leaves them built, over every
+// name, in key order with equal keys in the order they were added.
+TEST(PostgresImport, AnImportIntoAnEmptyTableLeavesItsKeyIndexesWhole) {
+  test::StoreRoom room(test::Engine::Postgres);
+  auto s = room.open_names();
+  const std::string indexes =
+      "SELECT string_agg(indexname, ',' ORDER BY indexname) FROM pg_indexes WHERE indexname LIKE '%\\_key'";
+  const std::string all = "quillory_members_name_key,quillory_members_zip_key,quillory_names_name_key,"
+                          "quillory_names_zip_key";
+  {
+    NamesStore::Batch batch(*s);
+    ASSERT_TRUE(s->add(test::name("ROLLED BACK"))) << s->error();
+  }
+  EXPECT_EQ(room.database().one(indexes), all);
+  {
+    NamesStore::Batch batch(*s);
+    for (int i = 0; i < 1500; ++i) ASSERT_TRUE(s->add(test::name("CUT"))) << s->error();
+    cut_connections(room.database());
+    EXPECT_FALSE(batch.commit());
+  }
+  EXPECT_EQ(room.database().one(indexes), all);
+  EXPECT_EQ(room.database().one("SELECT count(*) FROM quillory_names"), "0");
+  {
+    NamesStore::Batch batch(*s);
+    for (const char* last : {"Young", "adams", "Baker", "ADAMS"}) {
+      NameRec r = test::name(last);
+      r.NAM_CATS = pad("A", 8);
+      ASSERT_TRUE(s->add(r)) << s->error();
+    }
+    ASSERT_TRUE(batch.commit()) << s->error();
+  }
+  EXPECT_EQ(room.database().one(indexes), all);
+  for (char cat : {' ', 'A'}) {
+    s->set_category(cat);
+    std::string order;
+    for (NameRec r; s->next(r);) order += clip(r.NAM_LAST) + ",";
+    EXPECT_EQ(order, "adams,ADAMS,Baker,Young,") << cat;
+  }
+}
+
 // quillory-init --db: the database named, one line and nothing made when it cannot be; a
 // second directory on the same database shares its names.
 TEST(PostgresInit, MakesOrJoinsTheDatabaseAndMakesNothingWhenItCannot) {

@@ -60,9 +60,9 @@ NameRec fixture_name(std::string_view last, std::string_view first, std::string_
 
 struct Fixture {
   test::Rig r;
-  NamesSearch search{*r.files->names, r.dir.path() / "NAMES.DAT"};
+  NamesSearch search{*r.files->names};
 
-  Fixture() {
+  explicit Fixture(test::Engine e) : r(e) {
     add(fixture_name("Baker", "Ann", "Springfield", "62704", "555-0134", "Met at the 1989 conference."));
     add(fixture_name("Adams", "Bob", "Boise", "83702", "555-9876", ""));
     add(fixture_name("Carter Plumbing", "", "Springfield", "", "555-2000", "Fixed the boiler"));
@@ -96,8 +96,13 @@ struct Fixture {
 
 using Names = std::vector<std::string>;
 
-TEST(NamesSearch, FindsWordsAnywhereInTheTextFields) {
-  Fixture f;
+// The search reads its names from either engine and answers alike.
+class NamesSearchOn : public ::testing::TestWithParam<test::Engine> {};
+INSTANTIATE_TEST_SUITE_P(Engines, NamesSearchOn, ::testing::Values(test::Engine::Sqlite, test::Engine::Postgres),
+                         test::engine_name);
+
+TEST_P(NamesSearchOn, FindsWordsAnywhereInTheTextFields) {
+  Fixture f(GetParam());
   struct Case {
     const char* query;
     Names found;
@@ -124,8 +129,8 @@ TEST(NamesSearch, FindsWordsAnywhereInTheTextFields) {
 
 // The search reads past accents and case as people type: plain letters find accented ones,
 // in any script.
-TEST(NamesSearch, FoldsAccentsAsPeopleType) {
-  Fixture f;
+TEST_P(NamesSearchOn, FoldsAccentsAsPeopleType) {
+  Fixture f(GetParam());
   f.add(fixture_name("Lefèvre", "Élodie", "Montréal", "H2X 1Y4", "", ""));
   f.add(fixture_name("Żółć", "Łukasz", "Łódź", "", "", ""));
   f.add(fixture_name("Παπαδόπουλος", "Σοφία", "Αθήνα", "", "", ""));
@@ -145,7 +150,7 @@ TEST(NamesSearch, FoldsAccentsAsPeopleType) {
 // nothing on file, so there is nothing to add to a file or to upgrade. (SQLite's log and its
 // index stand beside the file while it is open.)
 TEST(NamesSearch, LeavesTheNamesFileAsItWas) {
-  Fixture f;
+  Fixture f(test::Engine::Sqlite);
   const std::filesystem::path file = f.r.dir.path() / "NAMES.DAT";
   const std::string before = test::read_file(file);
   ASSERT_FALSE(before.empty());
@@ -159,8 +164,8 @@ TEST(NamesSearch, LeavesTheNamesFileAsItWas) {
   }
 }
 
-TEST(NamesSearch, MatchesStandInTheOrdersOfTheFile) {
-  Fixture f;
+TEST_P(NamesSearchOn, MatchesStandInTheOrdersOfTheFile) {
+  Fixture f(GetParam());
   // Equal keys (letters as capitals, five letters of the first name) stand in the order the
   // names were added.
   f.add(fixture_name("smith", "john", "", "", "", ""));
@@ -180,8 +185,8 @@ TEST(NamesSearch, MatchesStandInTheOrdersOfTheFile) {
   EXPECT_EQ(m.first_from(8), Matches::kNone);
 }
 
-TEST(NamesSearch, KeepsRightThroughAddsChangesAndDeletes) {
-  Fixture f;
+TEST_P(NamesSearchOn, KeepsRightThroughAddsChangesAndDeletes) {
+  Fixture f(GetParam());
   EXPECT_EQ(f.lasts("conference"), (Names{"Baker", "École Dupont"}));
   NamesStore& names = *f.r.files->names;
   // A match deleted.
@@ -205,8 +210,8 @@ TEST(NamesSearch, KeepsRightThroughAddsChangesAndDeletes) {
   EXPECT_EQ(f.lasts("555", Order::Zip), (Names{"Carter Plumbing", "adams", "Young"}));
 }
 
-TEST(NamesSearch, ManyWritesReadEverythingAfresh) {
-  Fixture f;
+TEST_P(NamesSearchOn, ManyWritesReadEverythingAfresh) {
+  Fixture f(GetParam());
   EXPECT_EQ(f.lasts("springfield"), (Names{"Baker", "Carter Plumbing"}));
   NamesStore& names = *f.r.files->names;
   {
@@ -219,8 +224,8 @@ TEST(NamesSearch, ManyWritesReadEverythingAfresh) {
   EXPECT_EQ(f.lasts("springfield").front(), "Baker");
 }
 
-TEST(NamesSearch, AnImportRolledBackLeavesNoMatches) {
-  Fixture f;
+TEST_P(NamesSearchOn, AnImportRolledBackLeavesNoMatches) {
+  Fixture f(GetParam());
   EXPECT_EQ(f.lasts("boise"), (Names{"Adams"}));
   {
     NamesStore::Batch batch(*f.r.files->names);
@@ -231,11 +236,11 @@ TEST(NamesSearch, AnImportRolledBackLeavesNoMatches) {
 }
 
 // Writes while the image is being read: whatever the load saw of them, the answer is right.
-TEST(NamesSearch, WritesDuringTheLoadAreNotLost) {
-  Fixture f;  // (its own search never loads: the store tells one search at a time)
+TEST_P(NamesSearchOn, WritesDuringTheLoadAreNotLost) {
+  Fixture f(GetParam());  // (its own search never loads: the store tells one search at a time)
   NamesStore& names = *f.r.files->names;
   for (int round = 0; round < 20; ++round) {
-    NamesSearch search(names, f.r.dir.path() / "NAMES.DAT");
+    NamesSearch search(names);
     search.start_loading();
     NameRec n = fixture_name("Round", "", "Tulsa", "", "", "");
     f.add(n);
