@@ -37,15 +37,35 @@ void Screen::set(int row, int col, Cell cell) {
   here = cell;
 }
 
+Cell* Screen::line(int row) {
+  ++gen_;
+  return &cells_[size_t((row - 1) * kScreenCols)];
+}
+
+// Only the two ends of a run can meet half of a wide character: the cells between are
+// written over whole.
+void Screen::put_ascii(int row, int col, std::string_view text, uint8_t a) {
+  if (text.empty()) return;
+  set(row, col, Cell{static_cast<unsigned char>(text.front()), a});
+  if (text.size() == 1) return;
+  const int last = col + int(text.size()) - 1;
+  set(row, last, Cell{static_cast<unsigned char>(text.back()), a});
+  Cell* cells = line(row) + (col - 1);
+  for (size_t k = 1; k + 1 < text.size(); ++k) cells[k] = Cell{static_cast<unsigned char>(text[k]), a};
+}
+
 void Screen::put(int row, int col, std::string_view text, uint8_t a) {
   if (row < 1 || row > kScreenRows) return;
   int c = col;
   for (size_t i = 0; i < text.size() && c <= kScreenCols;) {
     const unsigned char b = static_cast<unsigned char>(text[i]);
     if (b >= 0x20 && b < 0x7F) {  // plain ASCII, most of every screen
-      if (c >= 1) set(row, c, Cell{b, a});
-      ++i;
-      ++c;
+      size_t end = i + 1;  // the run of them, up to the right edge
+      while (end < text.size() && c + int(end - i) <= kScreenCols && text[end] >= 0x20 && text[end] < 0x7F) ++end;
+      const size_t off = c < 1 ? std::min(end - i, size_t(1 - c)) : 0;  // left of the screen
+      put_ascii(row, c + int(off), text.substr(i + off, end - i - off), a);
+      c += int(end - i);
+      i = end;
       continue;
     }
     char32_t ch = next_char(text, i);
@@ -67,8 +87,13 @@ void Screen::put(int row, int col, std::string_view text, uint8_t a) {
 void Screen::fill(int top, int left, int bottom, int right, char32_t ch, uint8_t a) {
   top = std::max(top, 1); left = std::max(left, 1);
   bottom = std::min(bottom, kScreenRows); right = std::min(right, kScreenCols);
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) set(r, c, Cell{ch, a});
+  if (left > right) return;
+  const Cell cell{ch, a};
+  for (int r = top; r <= bottom; ++r) {  // as put_ascii(): only the ends can split a wide character
+    set(r, left, cell);
+    set(r, right, cell);
+    if (right - left > 1) std::fill(line(r) + left, line(r) + right - 1, cell);
+  }
 }
 
 void Screen::box(int top, int left, int bottom, int right, Border b, uint8_t a) {
@@ -93,14 +118,15 @@ void Screen::scroll(int top, int left, int bottom, int right, int n, uint8_t a) 
     fill(top, left, bottom, right, ' ', a);
     return;
   }
+  const auto move_row = [&](int from, int to) {
+    std::copy(line(from) + left - 1, line(from) + right, line(to) + left - 1);
+  };
   if (n > 0) {
-    for (int r = top; r <= bottom - n; ++r)
-      for (int c = left; c <= right; ++c) at(r, c) = at(r + n, c);
+    for (int r = top; r <= bottom - n; ++r) move_row(r + n, r);
     fill(bottom - n + 1, left, bottom, right, ' ', a);
   } else {
     int m = -n;
-    for (int r = bottom; r >= top + m; --r)
-      for (int c = left; c <= right; ++c) at(r, c) = at(r - m, c);
+    for (int r = bottom; r >= top + m; --r) move_row(r - m, r);
     fill(top, left, top + m - 1, right, ' ', a);
   }
 }
@@ -181,7 +207,8 @@ void Window::bar(int row, int col, int width, bool on) {
   const uint8_t a = on ? kBarColour : attr_;
   const int last = std::min(col + width - 1, cols_);
   if (row < 1 || row > rows_) return;
-  for (int c = std::max(col, 1); c <= last; ++c) scr_.at(top_ + row - 1, left_ + c - 1).attr = a;
+  Cell* cells = scr_.line(top_ + row - 1) + (left_ - 2);  // cells[c] is the window's column c
+  for (int c = std::max(col, 1); c <= last; ++c) cells[c].attr = a;
 }
 
 void Window::scroll(int row, int col, int rows, int cols, int n) {

@@ -100,6 +100,8 @@ class Screen {
 
  private:
   void set(int row, int col, Cell cell);  // keeps no half of a wide character
+  Cell* line(int row);                    // the cells of a row, to write
+  void put_ascii(int row, int col, std::string_view text, uint8_t a);  // printable, on the screen
   std::array<Cell, kScreenRows * kScreenCols> cells_{};
   int cur_row_ = 1, cur_col_ = 1;
   bool cursor_on_ = false, insert_shape_ = false;

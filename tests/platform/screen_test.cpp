@@ -39,5 +39,22 @@ TEST(Screen, ARefusalShowsOnTheFieldTheCursorsRowOrTheWholeScreen) {
   EXPECT_EQ(scr.take_refusal(), std::nullopt);
 }
 
+// Text, a fill or a scroll over part of a row of wide characters leaves no half of one: the
+// half that loses its partner becomes a blank, and what scrolls keeps its characters whole.
+TEST(Screen, WritesOverWideCharactersLeaveNoHalfOfOne) {
+  Screen scr;
+  scr.put(1, 1, "漢字漢字漢字", 0x07);
+  scr.put(1, 2, "ab", 0x07);  // over the tail of one and the head of the next
+  EXPECT_EQ(scr.text(1, 1, 12), " ab 漢字漢字");
+  scr.fill(1, 6, 1, 9, '-', 0x07);
+  EXPECT_EQ(scr.text(1, 1, 12), " ab  ---- 字");
+  scr.put(1, -1, "xyz漢", 0x07);  // starts left of the screen
+  EXPECT_EQ(scr.text(1, 1, 12), "z漢  ---- 字");
+  scr.put(2, 1, "字a漢", 0x07);
+  scr.scroll(1, 1, 2, 20, 1, 0x07);
+  EXPECT_EQ(scr.text(1, 1, 5), "字a漢");
+  EXPECT_EQ(scr.text(2), std::string(kScreenCols, ' '));
+}
+
 }  // namespace
 }  // namespace q
