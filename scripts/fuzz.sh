@@ -9,8 +9,9 @@ shopt -s nullglob
 for target in tests/fuzz/*_fuzz.cpp; do
   name=$(basename "$target" .cpp)
   sources=$(sed -n 's|^// fuzz-sources: ||p' "$target")
+  # The text routines stand on ICU.
   clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -Isrc \
-    "$target" $sources -o "$out/$name"
+    "$target" $sources $(pkg-config --cflags --libs icu-uc icu-i18n) -o "$out/$name"
   corpus="tests/fuzz/corpus/${name%_fuzz}"
   work="$out/corpus-$name"
   mkdir -p "$corpus" "$work"

@@ -41,6 +41,8 @@ void append_export_line(std::string& out, const NameRec& r) {
     const size_t from = out.size();
     append_cp437(out, std::string_view(v).substr(0, end));  // the layout is code page 437
     if (v.find('"') < end) std::replace(out.begin() + std::ptrdiff_t(from), out.end(), '"', ' ');
+    // A mark code page 437 has no room for leaves nothing, which may bare a blank before it.
+    while (out.size() > from && out.back() == ' ') out.pop_back();
     out += '"';
   }
 }

@@ -250,7 +250,9 @@ void KeyDecoder::control(uint32_t c) {
 }
 
 void KeyDecoder::character(char32_t c) {
-  if (c >= 32 && c != 127 && !(c >= 0x80 && c < 0xA0) && char_columns(c) > 0)
+  // A code point a sequence reports may be no character at all: a surrogate or beyond Unicode.
+  const bool unicode = c <= 0x10FFFF && !(c >= 0xD800 && c < 0xE000);
+  if (unicode && c >= 32 && c != 127 && !(c >= 0x80 && c < 0xA0) && char_columns(c) > 0)
     keys_.push_back(chr(c));
   else
     emit(K::Unmappable);

@@ -16,7 +16,10 @@ void check_keys(q::KeyDecoder& d) {
     if (k->code == q::K::None) abort();
     bool is_char = k->code == q::K::Char;
     if (is_char != (k->ch != 0)) abort();
-    if (is_char && (k->ch < 32 || k->ch == 127 || k->ch == 255)) abort();
+    // A typed character is a character: never a control, a surrogate or beyond Unicode.
+    if (is_char && (k->ch < 32 || (k->ch >= 127 && k->ch < 160) ||
+                    (k->ch >= 0xD800 && k->ch < 0xE000) || k->ch > 0x10FFFF))
+      abort();
   }
 }
 

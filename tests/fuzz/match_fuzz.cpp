@@ -1,7 +1,7 @@
 // Fuzz target for the duplicate matcher: any bytes in any fields give scores from 0 to 100
 // that do not depend on which name comes first, and pairs that are well formed, at or above
 // the threshold, best first, each once.
-// fuzz-sources: src/match/similarity.cpp src/match/nicknames.cpp src/match/normalise.cpp src/match/matcher.cpp src/data/text.cpp src/data/records.cpp
+// fuzz-sources: src/match/similarity.cpp src/match/nicknames.cpp src/match/normalise.cpp src/match/matcher.cpp src/data/text.cpp src/data/unicode.cpp src/data/records.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,13 +1,14 @@
 // Fuzz target for PRSE_SUB, the decoder of the printer codes typed in setup: any text gives at
 // most 20 bytes with no blank at the end; only the first 20 characters count; a text without
 // "<" is itself without its blanks; and bytes written as <n> decode back to themselves.
-// fuzz-sources: src/format/name_line.cpp src/data/text.cpp
+// fuzz-sources: src/format/name_line.cpp src/data/text.cpp src/data/unicode.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "data/unicode.h"
 #include "format/compose.h"
 
 namespace {
@@ -29,11 +30,11 @@ std::string clipped(std::string s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view code(reinterpret_cast<const char*>(data), size);
   const std::string out = q::PRSE_SUB(code);
-  if (out.size() > 20) abort();
+  if (q::columns(out) > 20) abort();
   if (!out.empty() && out.back() == ' ') abort();
 
-  // The setup field is 20 characters: anything beyond them is not part of the code.
-  const std::string_view field = code.substr(0, 20);
+  // The setup field is 20 columns: anything beyond them is not part of the code.
+  const std::string_view field = code.substr(0, q::bytes_in_columns(code, 20));
   if (q::PRSE_SUB(field) != out) abort();
   // Every byte sent stands for at least one character typed that is not a blank.
   if (out.size() > without_blanks(field).size()) abort();

@@ -58,6 +58,8 @@ const std::vector<Case>& cases() {
       {"\xE0\x80\xAF", {kUnmappable}},                 // overlong
       {"\xED\xA0\x80", {kUnmappable}},                 // a surrogate
       {"\xF4\x90\x80\x80", {kUnmappable}},             // past U+10FFFF
+      {"\x1b[574157413u", {kUnmappable}},              // a reported code point past U+10FFFF
+      {"\x1b[55296u", {kUnmappable}},                  // and a reported surrogate
       // Cursor keys, plain and modified.
       {"\x1b[A", {key(K::Up)}},
       {"\x1b[B", {key(K::Down)}},
